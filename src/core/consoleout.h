@@ -1,0 +1,21 @@
+#ifndef CONSOLEOUT_H
+#define CONSOLEOUT_H
+
+class QString;
+
+// Text goes out as UTF-8 and is flushed at once: other programs read the
+// editor's output while it runs.
+namespace consoleout {
+
+// The text and a line break, on standard output.
+void writeLine(const QString &line);
+
+// The text as it is, on standard output.
+void writeOutput(const QString &text);
+
+// The text as it is, on standard error.
+void writeError(const QString &text);
+
+} // namespace consoleout
+
+#endif

@@ -1,0 +1,195 @@
+#include "textcodec.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace textcodec {
+namespace {
+
+constexpr int kGbkLeadFirst = 0x81;
+constexpr int kGbkTrailFirst = 0x40;
+constexpr int kGbkTrailCount = 0xFF - kGbkTrailFirst;
+
+const std::uint16_t kGbkTable[] = {
+#include "gbk_table.inc"
+};
+static_assert(sizeof(kGbkTable) / sizeof(kGbkTable[0]) == (0xFF - kGbkLeadFirst) * kGbkTrailCount,
+              "GBK table has one entry per lead and trail byte");
+
+// Unicode code unit -> GBK double-byte code (lead << 8 | trail), 0 for none.
+const std::array<std::uint16_t, 0x10000> &gbkEncodeTable()
+{
+    static const std::unique_ptr<std::array<std::uint16_t, 0x10000>> table = [] {
+        auto t = std::make_unique<std::array<std::uint16_t, 0x10000>>();
+        t->fill(0);
+        for (int lead = kGbkLeadFirst; lead <= 0xFE; ++lead) {
+            for (int trail = kGbkTrailFirst; trail <= 0xFE; ++trail) {
+                const std::uint16_t unit = kGbkTable[(lead - kGbkLeadFirst) * kGbkTrailCount + trail - kGbkTrailFirst];
+                if (unit != 0)
+                    (*t)[unit] = std::uint16_t(lead << 8 | trail);
+            }
+        }
+        return t;
+    }();
+    return *table;
+}
+
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Writes an ASCII byte, folding CR LF and lone CR into LF. Returns the number
+// of input bytes consumed.
+inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&out)
+{
+    if (*p == '\r') {
+        *out++ = QLatin1Char('\n');
+        return (p + 1 < end && p[1] == '\n') ? 2 : 1;
+    }
+    *out++ = QChar(ushort(*p));
+    return 1;
+}
+
+} // namespace
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    // Every byte yields at most one UTF-16 unit, and a 4-byte sequence two.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *const begin = text.data();
+    QChar *out = begin;
+    auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto end = p + bytes.size();
+
+    while (p < end) {
+        const unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            p += putAscii(p, end, out);
+            continue;
+        }
+        char32_t cp;
+        int length;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2; cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3; cp = b0 & 0x0F;
+            if (b0 == 0xE0) lo = 0xA0;       // overlong
+            else if (b0 == 0xED) hi = 0x9F;  // surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4; cp = b0 & 0x07;
+            if (b0 == 0xF0) lo = 0x90;       // overlong
+            else if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+        } else {
+            return std::nullopt;
+        }
+        if (end - p < length || p[1] < lo || p[1] > hi)
+            return std::nullopt;
+        for (int i = 1; i < length; ++i) {
+            if (!isContinuation(p[i]))
+                return std::nullopt;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        p += length;
+        if (cp >= 0x10000) {
+            *out++ = QChar::highSurrogate(cp);
+            *out++ = QChar::lowSurrogate(cp);
+        } else {
+            *out++ = QChar(ushort(cp));
+        }
+    }
+    text.truncate(int(out - begin));
+    return text;
+}
+
+std::optional<QString> decodeGbk(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *const begin = text.data();
+    QChar *out = begin;
+    auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto end = p + bytes.size();
+
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            p += putAscii(p, end, out);
+            continue;
+        }
+        if (lead < kGbkLeadFirst || lead > 0xFE || end - p < 2)
+            return std::nullopt;
+        const unsigned char trail = p[1];
+        if (trail < kGbkTrailFirst || trail > 0xFE)
+            return std::nullopt;
+        const std::uint16_t unit = kGbkTable[(lead - kGbkLeadFirst) * kGbkTrailCount + trail - kGbkTrailFirst];
+        if (unit == 0)
+            return std::nullopt;
+        *out++ = QChar(unit);
+        p += 2;
+    }
+    text.truncate(int(out - begin));
+    return text;
+}
+
+std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 2);
+    const QChar *p = text.begin();
+    const QChar *const end = text.end();
+    while (p < end) {
+        const char16_t u = p->unicode();
+        if (u < 0x80) {
+            if (u == '\n')
+                bytes.append(lineBreak);
+            else
+                bytes.append(char(u));
+            ++p;
+            continue;
+        }
+        char32_t cp = u;
+        if (QChar::isSurrogate(u)) {
+            if (!QChar::isHighSurrogate(u) || p + 1 == end || !p[1].isLowSurrogate())
+                return std::nullopt;
+            cp = QChar::surrogateToUcs4(u, p[1].unicode());
+            ++p;
+        }
+        ++p;
+        if (cp < 0x800) {
+            bytes.append(char(0xC0 | (cp >> 6)));
+        } else if (cp < 0x10000) {
+            bytes.append(char(0xE0 | (cp >> 12)));
+            bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        } else {
+            bytes.append(char(0xF0 | (cp >> 18)));
+            bytes.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        }
+        bytes.append(char(0x80 | (cp & 0x3F)));
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak)
+{
+    const auto &table = gbkEncodeTable();
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u == '\n')
+                bytes.append(lineBreak);
+            else
+                bytes.append(char(u));
+            continue;
+        }
+        const std::uint16_t code = table[u];
+        if (code == 0)
+            return std::nullopt;
+        bytes.append(char(code >> 8));
+        bytes.append(char(code & 0xFF));
+    }
+    return bytes;
+}
+
+} // namespace textcodec

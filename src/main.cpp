@@ -1,0 +1,35 @@
+#include "table.h"
+
+#include "core/commandline.h"
+#include "core/consoleout.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+int main(int argc, char *argv[])
+{
+    // The command line is read before the application object exists, so that
+    // a bad option ends the program before anything of the desktop is touched.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const CommandLine commandLine = CommandLine::parse(programName, arguments);
+    switch (commandLine.outcome) {
+    case CommandLine::Outcome::ShowHelp:
+        consoleout::writeOutput(commandLine.output);
+        return commandLine.exitStatus;
+    case CommandLine::Outcome::Fail:
+        consoleout::writeError(commandLine.output);
+        return commandLine.exitStatus;
+    case CommandLine::Outcome::Run:
+        break;
+    }
+    consoleout::writeLine(commandLine.runtype);
+
+    QApplication app(argc, argv);
+    Table window;
+    window.show();
+    return app.exec();
+}

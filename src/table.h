@@ -1,0 +1,52 @@
+#ifndef TABLE_H
+#define TABLE_H
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QKeyEvent;
+class QPoint;
+class QTableWidget;
+
+// The editor's one window: a grid filling it, commanded through the grid's
+// context menu. The grid is the only model of the table; `data` keeps the
+// rows of the last successful load and serves as the "table loaded" condition.
+class Table : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Table();
+
+    QTableWidget *tableWidget = nullptr;
+    QList<QStringList> data;
+
+    // The rows ("row") or columns ("col") the user means: those of the
+    // selected cells that hold an item, else the current cell's, else -1.
+    QList<int> get_select_row_or_col_nums(const QString &flag = QStringLiteral("row")) const;
+
+public slots:
+    void generateMenu(const QPoint &pos);
+
+    void copy_rows();
+    void copy_cols();
+    void add_line();
+    void add_col();
+    void del_lines();
+    void del_cols();
+
+    void slot_btn_chooseFile();
+    void load_data(const QString &fileName_choose);
+    void save_csv();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void initUI();
+    void showNotice(const QString &text);
+};
+
+#endif

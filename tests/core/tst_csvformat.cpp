@@ -1,0 +1,143 @@
+#include "core/csvformat.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(csvformat::ParseError)
+
+class tst_CsvFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodePicksEncoding_data();
+    void decodePicksEncoding();
+    void trimmedWhitespace_data();
+    void trimmedWhitespace();
+    void parse_data();
+    void parse();
+    void serialise_data();
+    void serialise();
+};
+
+void tst_CsvFormat::decodePicksEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("text");
+
+    const int utf8 = int(csvformat::Encoding::Utf8);
+    const int gbk = int(csvformat::Encoding::Gbk);
+    QTest::newRow("UTF-8") << QByteArray("\xe4\xb8\xad") << true << utf8 << QStringLiteral("中");
+    // C4 E3 is valid in both; UTF-8 wins only where the whole file is valid UTF-8.
+    QTest::newRow("valid in both is UTF-8") << QByteArray("\xc4\xa3") << true << utf8 << QStringLiteral("ģ");
+    QTest::newRow("GBK") << QByteArray("\xd6\xd0\xce\xc4") << true << gbk << QStringLiteral("中文");
+    QTest::newRow("UTF-8 cut off, GBK fits") << QByteArray("a\xd6\xd0") << true << gbk << QStringLiteral("a中");
+    QTest::newRow("neither") << QByteArray("\x80\x80") << false << 0 << QString();
+}
+
+void tst_CsvFormat::decodePicksEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decodes);
+    const std::optional<csvformat::DecodedText> decoded = csvformat::decode(bytes);
+    QCOMPARE(decoded.has_value(), decodes);
+    if (decodes) {
+        QFETCH(int, encoding);
+        QFETCH(QString, text);
+        QCOMPARE(int(decoded->encoding), encoding);
+        QCOMPARE(decoded->text, text);
+    }
+}
+
+void tst_CsvFormat::trimmedWhitespace_data()
+{
+    QTest::addColumn<int>("codePoint");
+    QTest::addColumn<bool>("whitespace");
+
+    for (int c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x85, 0xA0, 0x1680,
+                  0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
+        QTest::addRow("U+%04X", c) << c << true;
+    for (int c : {0x00, 0x08, 0x0E, 0x1B, 0x21, 0x84, 0x180E, 0x200B, 0x200C, 0x2060, 0xFEFF, 0x4E2D})
+        QTest::addRow("U+%04X", c) << c << false;
+}
+
+void tst_CsvFormat::trimmedWhitespace()
+{
+    QFETCH(int, codePoint);
+    QFETCH(bool, whitespace);
+    const QChar c(codePoint);
+    QCOMPARE(csvformat::isTrimmedWhitespace(c), whitespace);
+    const QString padded = QString(c) + QStringLiteral("x") + QString(c);
+    QCOMPARE(csvformat::trimmed(padded).toString(), whitespace ? QStringLiteral("x") : padded);
+}
+
+void tst_CsvFormat::parse_data()
+{
+    using csvformat::ParseError;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ParseError>("error");
+    QTest::addColumn<int>("columnCount");
+    QTest::addColumn<QList<QStringList>>("rows");
+
+    const QList<QStringList> none;
+    QTest::newRow("empty") << QString() << ParseError::TooFewLines << 0 << none;
+    QTest::newRow("one line") << QStringLiteral("a,b") << ParseError::TooFewLines << 0 << none;
+    QTest::newRow("only whitespace and breaks") << QStringLiteral(" \n\t\n\u3000\n") << ParseError::TooFewLines << 0 << none;
+    QTest::newRow("one line between blank lines") << QStringLiteral("\n\na,b\n\n") << ParseError::TooFewLines << 0 << none;
+    QTest::newRow("too many fields") << QStringLiteral("a,b\n1,2,3") << ParseError::TooManyFields << 0 << none;
+    QTest::newRow("too many fields late") << QStringLiteral("a,b\n1\n1,2\n,,") << ParseError::TooManyFields << 0 << none;
+
+    QTest::newRow("short line") << QStringLiteral("a,b\n1")
+                                << ParseError::None << 2 << QList<QStringList>{{"a", "b"}, {"1"}};
+    QTest::newRow("blank line inside") << QStringLiteral("a,b\n\nc,d")
+                                       << ParseError::None << 2 << QList<QStringList>{{"a", "b"}, {""}, {"c", "d"}};
+    QTest::newRow("quotes are ordinary") << QStringLiteral("h1,h2,h3\nx,\"y,z\"")
+                                         << ParseError::None << 3
+                                         << QList<QStringList>{{"h1", "h2", "h3"}, {"x", "\"y", "z\""}};
+    QTest::newRow("outer blanks trimmed, inner kept") << QStringLiteral("  a ,b \n c , d  \n")
+                                                      << ParseError::None << 2
+                                                      << QList<QStringList>{{"a ", "b "}, {" c ", " d"}};
+    QTest::newRow("empty fields") << QStringLiteral(",\n,")
+                                  << ParseError::None << 2 << QList<QStringList>{{"", ""}, {"", ""}};
+    QTest::newRow("byte-order mark is no whitespace") << QStringLiteral("\uFEFFa\nb")
+                                                      << ParseError::None << 1
+                                                      << QList<QStringList>{{QStringLiteral("\uFEFFa")}, {"b"}};
+    QTest::newRow("chinese") << QStringLiteral("姓名,年龄\n张三,30")
+                             << ParseError::None << 2 << QList<QStringList>{{"姓名", "年龄"}, {"张三", "30"}};
+}
+
+void tst_CsvFormat::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(csvformat::ParseError, error);
+    QFETCH(int, columnCount);
+    QFETCH(QList<QStringList>, rows);
+
+    const csvformat::ParseResult result = csvformat::parse(text);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.columnCount, columnCount);
+    QCOMPARE(result.rows, rows);
+}
+
+void tst_CsvFormat::serialise_data()
+{
+    QTest::addColumn<QVector<QStringList>>("rows");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no rows") << QVector<QStringList>{} << QString();
+    QTest::newRow("no columns") << QVector<QStringList>{{}, {}, {}} << QStringLiteral("\n\n");
+    QTest::newRow("blank for empty cell") << QVector<QStringList>{{"a", "b"}, {"1", " "}} << QStringLiteral("a,b\n1, ");
+    QTest::newRow("empty text") << QVector<QStringList>{{"", ""}} << QStringLiteral(",");
+    QTest::newRow("comma written unchanged") << QVector<QStringList>{{"x,y"}, {"z"}} << QStringLiteral("x,y\nz");
+}
+
+void tst_CsvFormat::serialise()
+{
+    QFETCH(QVector<QStringList>, rows);
+    QFETCH(QString, text);
+    QCOMPARE(csvformat::serialise(rows), text);
+}
+
+QTEST_APPLESS_MAIN(tst_CsvFormat)
+#include "tst_csvformat.moc"

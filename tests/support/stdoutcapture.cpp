@@ -1,0 +1,46 @@
+#include "stdoutcapture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+StdoutCapture::StdoutCapture()
+{
+    std::fflush(stdout);
+    file.open();
+    savedStdout = ::dup(STDOUT_FILENO);
+    ::dup2(file.handle(), STDOUT_FILENO);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    ::close(savedStdout);
+    // The test log went to the file as well; pass everything on.
+    file.seek(0);
+    const QByteArray captured = file.readAll();
+    std::fwrite(captured.constData(), 1, size_t(captured.size()), stdout);
+    std::fflush(stdout);
+}
+
+QStringList StdoutCapture::lines()
+{
+    std::fflush(stdout);
+    file.seek(0);
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(bytes);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // Warnings that the test library logs on standard output are not the editor's.
+    static const QStringList testLogPrefixes{QStringLiteral("QWARN  : "), QStringLiteral("QDEBUG : "),
+                                             QStringLiteral("QINFO  : "), QStringLiteral("QSYSTEM: ")};
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &line) {
+        return std::any_of(testLogPrefixes.cbegin(), testLogPrefixes.cend(),
+                           [&line](const QString &prefix) { return line.startsWith(prefix); });
+    }), lines.end());
+    return lines;
+}

@@ -1,0 +1,165 @@
+#include "tablesupport.h"
+
+#include "table.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace steps {
+
+ModalScript::Step chooseMenuEntry(const QString &text, QStringList *offered)
+{
+    return [text, offered](QWidget *widget) {
+        auto *menu = qobject_cast<QMenu *>(widget);
+        if (!menu)
+            return false;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (offered)
+                offered->append(action->text());
+            if (action->text() == text)
+                chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+        return true;
+    };
+}
+
+ModalScript::Step acceptFileDialog(const QString &path, QStringList *seen)
+{
+    return [path, seen](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog)
+            return false;
+        if (seen) {
+            *seen << dialog->windowTitle() << dialog->directory().absolutePath()
+                  << dialog->nameFilters().join(QStringLiteral(";;")) << dialog->selectedNameFilter();
+        }
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!nameEdit)
+            return false;
+        nameEdit->setFocus();
+        nameEdit->clear();
+        QTest::keyClicks(nameEdit, path);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        return true;
+    };
+}
+
+ModalScript::Step cancelFileDialog()
+{
+    return [](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog)
+            return false;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    };
+}
+
+ModalScript::Step acceptMessageBox(QString *title, QString *text)
+{
+    return [title, text](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return false;
+        if (title)
+            *title = box->windowTitle();
+        if (text)
+            *text = box->text();
+        QAbstractButton *yes = box->button(QMessageBox::Yes);
+        if (!yes)
+            return false;
+        QTest::mouseClick(yes, Qt::LeftButton);
+        return true;
+    };
+}
+
+} // namespace steps
+
+void rightClickGrid(Table &table)
+{
+    QWidget *viewport = table.tableWidget->viewport();
+    const QPoint pos(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+}
+
+bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript::Step> &after,
+                    QStringList *offered)
+{
+    ModalScript script;
+    script.then(steps::chooseMenuEntry(entry, offered));
+    for (const ModalScript::Step &step : after)
+        script.then(step);
+    rightClickGrid(table);
+    return script.finished();
+}
+
+bool importFile(Table &table, const QString &path)
+{
+    return runMenuCommand(table, QStringLiteral("导入csv文件"), {steps::acceptFileDialog(path)});
+}
+
+bool saveFile(Table &table, const QString &path)
+{
+    QList<ModalScript::Step> after{steps::acceptFileDialog(path)};
+    if (QFileInfo::exists(path))
+        after << steps::acceptMessageBox(nullptr, nullptr);
+    return runMenuCommand(table, QStringLiteral("保存csv文件"), after);
+}
+QStringList gridContents(const QTableWidget *grid)
+{
+    QStringList rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            cells << (item ? item->text() : QStringLiteral("<>"));
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList offeredMenuEntries(Table &table)
+{
+    QStringList offered;
+    runMenuCommand(table, QString(), {}, &offered);
+    return offered;
+}
+
+QWidgetList strayWindows(const QWidget *except)
+{
+    QWidgetList stray;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != except && widget->isVisible())
+            stray << widget;
+    }
+    return stray;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}

@@ -1,0 +1,62 @@
+#ifndef TABLESUPPORT_H
+#define TABLESUPPORT_H
+
+#include "modalscript.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Table;
+class QTableWidget;
+class QWidget;
+using QWidgetList = QList<QWidget *>;
+
+// Steps for a ModalScript, each acting on the real widget as a user would.
+namespace steps {
+
+// Clicks the menu entry with this text; with an empty text, closes the menu
+// with Escape. The entries offered are stored in *offered when given.
+ModalScript::Step chooseMenuEntry(const QString &text, QStringList *offered = nullptr);
+
+// Types the path into the file dialog and presses Enter. The dialog's caption,
+// directory and filters are stored in *seen when given, one per line.
+ModalScript::Step acceptFileDialog(const QString &path, QStringList *seen = nullptr);
+ModalScript::Step cancelFileDialog();
+
+// Stores the message box's title and text and presses its Yes button.
+ModalScript::Step acceptMessageBox(QString *title, QString *text);
+
+} // namespace steps
+
+// Right-clicks the grid's viewport, which opens the context menu.
+void rightClickGrid(Table &table);
+
+// Runs one command of the context menu through the real menu; the steps after
+// it answer what the command opens. Returns whether every step ran. The
+// entries the menu offered are stored in *offered when given.
+bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript::Step> &after = {},
+                    QStringList *offered = nullptr);
+
+// Imports a file through the real menu and open dialog; true when every step ran.
+bool importFile(Table &table, const QString &path);
+
+// Saves through the real menu and save dialog, answering the toolkit's
+// overwrite question when the file exists; true when every step ran.
+bool saveFile(Table &table, const QString &path);
+
+// The grid as text, one string per row, cells joined by "|"; an empty cell
+// shows as "<>" so that it differs from an item with empty text.
+QStringList gridContents(const QTableWidget *grid);
+
+// The entries that the context menu offers now; the menu is closed unchosen.
+QStringList offeredMenuEntries(Table &table);
+
+// Visible top-level widgets other than the given one: a test leaves none.
+QWidgetList strayWindows(const QWidget *except = nullptr);
+
+QByteArray readBytes(const QString &path);
+void writeBytes(const QString &path, const QByteArray &bytes);
+
+#endif

@@ -1,0 +1,155 @@
+#include "table.h"
+
+#include "stdoutcapture.h"
+#include "tablesupport.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_TableWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void windowSetUp();
+    void menuEntries_data();
+    void menuEntries();
+    void closingMenuUnchosenChangesNothing();
+    void editingInPlaceKeepsText();
+};
+
+namespace {
+
+const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行", "增加空白列",
+                              "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
+const QStringList kImportOnly{"导入csv文件"};
+
+} // namespace
+
+void tst_TableWindow::cleanup()
+{
+    QVERIFY(strayWindows().isEmpty());
+}
+
+void tst_TableWindow::windowSetUp()
+{
+    Table table;
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+    QCOMPARE(table.windowTitle(), QStringLiteral("OrvanelV1.1   by Vellaquin(Tormelind)"));
+    QVERIFY(table.isWindow());
+    QVERIFY(table.windowState() & Qt::WindowMaximized);
+    QVERIFY(table.data.isEmpty());
+
+    auto *layout = qobject_cast<QHBoxLayout *>(table.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->count(), 1);
+    QCOMPARE(layout->itemAt(0)->widget(), table.tableWidget);
+
+    QTableWidget *grid = table.tableWidget;
+    QCOMPARE(grid->rowCount(), 0);
+    QCOMPARE(grid->columnCount(), 0);
+    QVERIFY(grid->horizontalHeader()->isHidden());
+    grid->setColumnCount(2);
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    QVERIFY(grid->verticalHeader()->isVisible());
+    QCOMPARE(grid->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+}
+
+void tst_TableWindow::menuEntries_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("at start") << "start" << kImportOnly;
+    QTest::newRow("table loaded") << "loaded" << kAllEntries;
+    QTest::newRow("import cancelled after a load") << "cancelled" << kImportOnly;
+    QTest::newRow("refused file after a load") << "refused" << kImportOnly;
+    QTest::newRow("every row deleted") << "emptied" << kAllEntries;
+}
+
+void tst_TableWindow::menuEntries()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, entries);
+
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.csv"));
+    const QString bad = dir.filePath(QStringLiteral("bad.csv"));
+    writeBytes(good, "a,b\n1,2\n");
+    writeBytes(bad, "only one line\n");
+
+    Table table;
+    table.show();
+    if (state != QLatin1String("start"))
+        QVERIFY(importFile(table, good));
+    if (state == QLatin1String("cancelled"))
+        QVERIFY(runMenuCommand(table, QStringLiteral("导入csv文件"), {steps::cancelFileDialog()}));
+    if (state == QLatin1String("refused")) {
+        QVERIFY(runMenuCommand(table, QStringLiteral("导入csv文件"),
+                               {steps::acceptFileDialog(bad), steps::acceptMessageBox(nullptr, nullptr)}));
+    }
+    if (state == QLatin1String("emptied")) {
+        table.tableWidget->selectAll();
+        QVERIFY(runMenuCommand(table, QStringLiteral("删除所选行")));
+        QCOMPARE(table.tableWidget->rowCount(), 0);
+    }
+
+    QCOMPARE(offeredMenuEntries(table), entries);
+    // Whatever the state, the grid still shows the last loaded table.
+    if (state == QLatin1String("cancelled") || state == QLatin1String("refused"))
+        QCOMPARE(gridContents(table.tableWidget), (QStringList{"a|b", "1|2"}));
+}
+
+void tst_TableWindow::closingMenuUnchosenChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    writeBytes(path, "a,b\n1,2\n");
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, path));
+
+    StdoutCapture output;
+    QVERIFY(runMenuCommand(table, QString()));
+    QCOMPARE(output.lines(), QStringList{"123123123123"});
+    QCOMPARE(gridContents(table.tableWidget), (QStringList{"a|b", "1|2"}));
+    QVERIFY(!table.data.isEmpty());
+}
+
+void tst_TableWindow::editingInPlaceKeepsText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    writeBytes(path, "a,b\n1\n");
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, path));
+    table.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&table));
+
+    QTableWidget *grid = table.tableWidget;
+    grid->setFocus();
+    for (const QPoint cell : {QPoint(0, 0), QPoint(1, 1)}) { // an item, then an empty cell
+        grid->setCurrentCell(cell.x(), cell.y());
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("edited"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+    }
+    QCOMPARE(gridContents(grid), (QStringList{"edited|b", "1|edited"}));
+    QCOMPARE(table.data, (QList<QStringList>{{"a", "b"}, {"1"}}));
+}
+
+QTEST_MAIN(tst_TableWindow)
+#include "tst_table_window.moc"

@@ -28,6 +28,11 @@ int main(int argc, char *argv[])
     }
     consoleout::writeLine(commandLine.runtype);
 
+    // Scale the whole window by the screen's pixel density and let icons give
+    // pixmaps at the screen's full resolution; both must be set before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     Table window;
     window.show();

@@ -1,0 +1,146 @@
+// Feeds arbitrary bytes through everything a file goes through between disk
+// and grid and back: decode (UTF-8, else GBK), trim and parse, serialise,
+// encode. Besides memory errors (the sanitizers), it checks the properties
+// that import and save rely on; a broken one aborts with a message.
+#include "core/csvformat.h"
+#include "core/textcodec.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "property broken: %s\n", what);
+    std::abort();
+}
+
+void check(bool holds, const char *what)
+{
+    if (!holds)
+        fail(what);
+}
+
+// The bytes with CR LF and lone CR written as LF, as both decoders read them.
+QByteArray foldedLineBreaks(const QByteArray &bytes)
+{
+    QByteArray folded;
+    folded.reserve(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            folded.append('\n');
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            folded.append(bytes[i]);
+        }
+    }
+    return folded;
+}
+
+void checkUtf8(const QByteArray &bytes, const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    check(!text->contains(QLatin1Char('\r')), "decoded UTF-8 holds no CR");
+    const std::optional<QByteArray> lf = textcodec::encodeUtf8(*text, QByteArrayLiteral("\n"));
+    check(lf.has_value(), "decoded UTF-8 text encodes as UTF-8");
+    // Valid UTF-8 has one spelling: only the line breaks differ.
+    check(*lf == foldedLineBreaks(bytes), "UTF-8 decode then encode gives the bytes back");
+    const std::optional<QByteArray> crlf = textcodec::encodeUtf8(*text, QByteArrayLiteral("\r\n"));
+    check(crlf.has_value(), "decoded UTF-8 text encodes with CR LF");
+    const std::optional<QString> again = textcodec::decodeUtf8(*crlf);
+    check(again && *again == *text, "UTF-8 with CR LF decodes to the same text");
+}
+
+void checkGbk(const std::optional<QString> &text)
+{
+    if (!text)
+        return;
+    check(!text->contains(QLatin1Char('\r')), "decoded GBK holds no CR");
+    const std::optional<QByteArray> bytes = textcodec::encodeGbk(*text, QByteArrayLiteral("\r\n"));
+    check(bytes.has_value(), "decoded GBK text encodes as GBK");
+    const std::optional<QString> again = textcodec::decodeGbk(*bytes);
+    check(again && *again == *text, "GBK encode then decode gives the text back");
+}
+
+void checkParse(const QString &text)
+{
+    const QStringView body = csvformat::trimmed(text);
+    check(body.isEmpty() || (!csvformat::isTrimmedWhitespace(body.front())
+                             && !csvformat::isTrimmedWhitespace(body.back())),
+          "trimmed text has no whitespace at its ends");
+
+    const csvformat::ParseResult result = csvformat::parse(text);
+    const QList<QStringView> lines = body.split(QLatin1Char('\n'));
+    switch (result.error) {
+    case csvformat::ParseError::TooFewLines:
+        check(lines.size() == 1, "too few lines only for a text of one line");
+        check(result.rows.isEmpty() && result.columnCount == 0, "a refused text gives no rows");
+        return;
+    case csvformat::ParseError::TooManyFields: {
+        check(lines.size() > 1, "too many fields only for a text of several lines");
+        check(result.rows.isEmpty() && result.columnCount == 0, "a refused text gives no rows");
+        const qsizetype headerCommas = lines.first().count(QLatin1Char(','));
+        bool wider = false;
+        for (const QStringView line : lines)
+            wider = wider || line.count(QLatin1Char(',')) > headerCommas;
+        check(wider, "too many fields only when a line is wider than the header");
+        return;
+    }
+    case csvformat::ParseError::None:
+        break;
+    }
+
+    const csvformat::Rows &rows = result.rows;
+    check(rows.size() == lines.size() && rows.size() > 1, "one row per line, at least two");
+    check(result.columnCount == rows.first().size(), "the header sets the column count");
+    for (const QStringList &row : rows) {
+        check(!row.isEmpty() && row.size() <= result.columnCount, "no row wider than the header");
+        for (const QString &field : row) {
+            check(!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('\n')),
+                  "no field holds a comma or a line break");
+        }
+    }
+
+    // Saving what was loaded writes the trimmed text again...
+    const QString saved = csvformat::serialise(rows.toVector());
+    check(saved == body, "serialising the rows gives the trimmed text");
+    // ...and loading that file gives the same table.
+    const std::optional<QByteArray> bytes = textcodec::encodeUtf8(saved, csvformat::platformLineBreak());
+    check(bytes.has_value(), "the rows encode as UTF-8");
+    const std::optional<csvformat::DecodedText> reloaded = csvformat::decode(*bytes);
+    check(reloaded && reloaded->encoding == csvformat::Encoding::Utf8 && reloaded->text == saved,
+          "a saved file decodes as the UTF-8 text that was saved");
+    const csvformat::ParseResult again = csvformat::parse(reloaded->text);
+    check(again.error == csvformat::ParseError::None && again.rows == rows
+          && again.columnCount == result.columnCount, "a saved file parses to the same rows");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+
+    const std::optional<QString> utf8 = textcodec::decodeUtf8(bytes);
+    const std::optional<QString> gbk = textcodec::decodeGbk(bytes);
+    checkUtf8(bytes, utf8);
+    checkGbk(gbk);
+
+    const std::optional<csvformat::DecodedText> decoded = csvformat::decode(bytes);
+    if (utf8) {
+        check(decoded && decoded->encoding == csvformat::Encoding::Utf8 && decoded->text == *utf8,
+              "valid UTF-8 is read as UTF-8");
+    } else if (gbk) {
+        check(decoded && decoded->encoding == csvformat::Encoding::Gbk && decoded->text == *gbk,
+              "GBK is read when UTF-8 does not fit");
+    } else {
+        check(!decoded, "bytes that fit neither encoding give no text");
+    }
+    if (decoded)
+        checkParse(decoded->text);
+    return 0;
+}

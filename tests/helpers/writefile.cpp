@@ -1,0 +1,28 @@
+// Saves a large file the way the editor does, for tests that need a save in
+// progress they can interrupt: writefile PATH MEBIBYTES.
+#include "core/fileio.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    bool ok = false;
+    const int mebibytes = arguments.size() == 3 ? arguments[2].toInt(&ok) : 0;
+    if (!ok || mebibytes <= 0 || mebibytes > 1024) {
+        std::fputs("usage: writefile PATH MEBIBYTES\n", stderr);
+        return 2;
+    }
+    const QByteArray bytes(mebibytes * 1024 * 1024, 'x');
+    const QString error = fileio::writeWholeFile(arguments[1], bytes);
+    if (!error.isEmpty()) {
+        std::fputs(error.toUtf8().constData(), stderr);
+        std::fputs("\n", stderr);
+        return 1;
+    }
+    return 0;
+}

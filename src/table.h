@@ -41,8 +41,9 @@ public slots:
     void save_csv();
 
 protected:
+    // The grid copies its current cell on Ctrl+C and then passes the key on
+    // to the window, where the whole first selected range replaces it.
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initUI();

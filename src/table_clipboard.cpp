@@ -6,32 +6,9 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 
-namespace {
-
-bool isCopyKey(const QKeyEvent *event)
-{
-    return event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_C;
-}
-
-} // namespace
-
-bool Table::eventFilter(QObject *watched, QEvent *event)
-{
-    // The grid answers Ctrl+C itself with the current cell's text before the
-    // window sees the key; a selection is copied whole here instead.
-    if (watched == tableWidget && event->type() == QEvent::KeyPress) {
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (isCopyKey(keyEvent) && !tableWidget->selectedRanges().isEmpty()) {
-            keyPressEvent(keyEvent);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Table::keyPressEvent(QKeyEvent *event)
 {
-    if (!isCopyKey(event))
+    if (event->modifiers() != Qt::ControlModifier || event->key() != Qt::Key_C)
         return;
     const QList<QTableWidgetSelectionRange> ranges = tableWidget->selectedRanges();
     if (ranges.isEmpty())

@@ -30,9 +30,6 @@ void Table::initUI()
 
     tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget, &QTableWidget::customContextMenuRequested, this, &Table::generateMenu);
-    // The grid would take Ctrl+C for itself; the window's handler copies the
-    // whole selection instead.
-    tableWidget->installEventFilter(this);
 
     setLayout(layout);
 }

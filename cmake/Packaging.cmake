@@ -37,8 +37,11 @@ set(CPACK_PACKAGE_NAME orvanel)
 set(CPACK_PACKAGE_VENDOR "Vellaquin (Tormelind)")
 set(CPACK_PACKAGE_CONTACT "Orvanel maintainers <maintainers@users.noreply.c-seed-ece79575.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CSV editor with a Chinese interface")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Orvanel opens a comma-separated file (UTF-8 or GBK) in a grid, edits cells in place, clones, adds and deletes rows and columns, copies a selection as tab-separated text and saves the table back as UTF-8. Its interface is in Chinese.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Orvanel opens a comma-separated file (UTF-8 or GBK) in a grid, edits\n"
+    "cells in place, clones, adds and deletes rows and columns, copies a\n"
+    "selection as tab-separated text and saves the table back as UTF-8.\n"
+    "Its interface is in Chinese.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)

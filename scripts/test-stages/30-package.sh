@@ -2,20 +2,21 @@
 # Builds the Debian package, installs it, checks the installed program,
 # desktop entry and icons, and removes the package again.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 scripts/install-deps $(cat scripts/build-packages.txt) dpkg-dev desktop-file-utils file
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 package=orvanel
-build=build-package
+build="build-package"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_BUILD_TESTS=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
 cmake --build "$build"
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/"$package"_*.deb)
 deb=${debs[0]}
-[[ -f $deb ]] || { echo "no package was made in $build" >&2; exit 1; }
+[[ -f $deb ]] || { echo "package: no .deb was made in $build" >&2; exit 1; }
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
@@ -25,32 +26,37 @@ remove_package() {
 trap remove_package EXIT
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb"
 
-failures=0
+passed=0
+failed=0
 check() {
     local what=$1
     shift
     if "$@"; then
         echo "ok: $what"
+        passed=$((passed + 1))
     else
         echo "FAILED: $what" >&2
-        failures=$((failures + 1))
+        failed=$((failed + 1))
     fi
 }
 
-help_text() {
+help_works() {
     local output
     output=$(cd / && timeout 30 orvanel --help) && grep -q "manual to this script" <<<"$output"
 }
-check "orvanel --help from the PATH ($(command -v orvanel || echo missing))" help_text
-check "the package depends on the Qt libraries" \
-    bash -c "dpkg-deb --field '$deb' Depends | grep -q libqt5widgets5"
-check "the desktop entry is valid" desktop-file-validate /usr/share/applications/orvanel.desktop
-for icon in scalable/apps/orvanel.svg 48x48/apps/orvanel.png 256x256/apps/orvanel.png; do
-    check "icon $icon is installed" bash -c "file /usr/share/icons/hicolor/$icon | grep -Eq 'SVG|PNG image'"
-done
+depends_on_qt() {
+    dpkg-deb --field "$deb" Depends | grep -q libqt5widgets5
+}
+icon_installed() {
+    file "/usr/share/icons/hicolor/$1" | grep -Eq "$2"
+}
 
-if ((failures)); then
-    echo "package stage: FAILED ($failures checks)"
-    exit 1
-fi
-echo "package stage: all checks passed"
+check "orvanel --help from the PATH ($(command -v orvanel || echo "not found"))" help_works
+check "the package's dependencies include the Qt libraries" depends_on_qt
+check "the installed desktop entry is valid" desktop-file-validate /usr/share/applications/orvanel.desktop
+check "the scalable icon is installed" icon_installed scalable/apps/orvanel.svg "SVG"
+check "the 48x48 icon is installed" icon_installed 48x48/apps/orvanel.png "PNG image data, 48 x 48"
+check "the 256x256 icon is installed" icon_installed 256x256/apps/orvanel.png "PNG image data, 256 x 256"
+
+echo "package: $passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the built editor on a real X desktop (Xvfb with a small window
+# manager) and drives it with mouse and keyboard: import and save through the
+# file dialogs, Ctrl+C read back by another program, closing the window.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+scripts/install-deps xvfb xauth xdotool xclip x11-utils imagemagick evilwm
+
+if [[ ! -f build/CMakeCache.txt ]]; then
+    scripts/install-deps $(cat scripts/build-packages.txt)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build build --target orvanel
+
+timeout 300 bash tests/e2e/desktop_test.sh build/src/orvanel

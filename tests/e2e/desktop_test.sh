@@ -1,0 +1,439 @@
+#!/usr/bin/env bash
+# Drives the built editor on a real X desktop the way a person would: Xvfb
+# as the screen, evilwm as the window manager, xdotool as mouse and keyboard,
+# xclip as a second program reading the clipboard, and screenshots to find
+# the grid's cells.
+#
+# Usage: tests/e2e/desktop_test.sh PATH/TO/orvanel
+#
+# Needs: Xvfb, evilwm, xdotool, xclip, ImageMagick (import, convert).
+# Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
+# exits non-zero when a scenario failed. The scenarios run in order against
+# one run of the program, each starting where the one before left it. On
+# failure the working folder with screenshots and the program's output is kept
+# and named.
+set -euo pipefail
+shopt -s inherit_errexit
+
+(($# == 1)) || { echo "usage: $0 PATH/TO/orvanel" >&2; exit 2; }
+program=$(realpath "$1")
+[[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
+fixtures=$(cd "$(dirname "$0")" && pwd)
+
+for tool in Xvfb evilwm xdotool xclip import convert; do
+    command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-desktop.XXXXXX")
+data=$work/data # the program's working folder, where its dialogs open
+mkdir -p "$data" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$fixtures/people.csv" "$data/people.csv"
+
+xvfb_pid=""
+wm_pid=""
+keep_work=0
+
+cleanup() {
+    local file pid
+    for file in "$work/program.pid" "$work/runner.pid"; do
+        [[ -s $file ]] || continue
+        pid=$(<"$file")
+        kill "$pid" 2>/dev/null || true
+    done
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if ((keep_work)); then
+        echo "screenshots and output kept in $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+# ---------------------------------------------------------------- helpers
+
+x() { timeout 10 xdotool "$@"; }
+
+# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+poll() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+# Reasons for a failure go to the scenario's log, shown under its FAIL line.
+fail() {
+    echo "$*" >&2
+    import -window root "$work/failed-$scenario_slug.png" 2>/dev/null || true
+    exit 1
+}
+
+show_bytes() { od -An -c | sed 's/^/        /' >&2; }
+
+program_pid() { cat "$work/program.pid"; }
+
+# The program's visible top-level windows, one id a line.
+visible_windows() { x search --onlyvisible --pid "$(program_pid)" 2>/dev/null || true; }
+
+# A popup (the context menu) is a visible window of the program other than
+# the main window and its dialogs.
+find_popup() {
+    local id
+    for id in $(visible_windows); do
+        [[ $id == "$main_window" ]] && continue
+        [[ $(x getwindowname "$id" 2>/dev/null) == "选取文件" ]] && continue
+        echo "$id"
+        return 0
+    done
+    return 1
+}
+
+find_dialog() {
+    local id
+    for id in $(visible_windows); do
+        if [[ $(x getwindowname "$id" 2>/dev/null) == "选取文件" ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+window_gone() { ! visible_windows | grep -qx "$1"; }
+has_focus() { [[ $(x getwindowfocus 2>/dev/null) == "$1" ]]; }
+
+# Opens the grid's context menu at window coordinates X Y and prints the
+# menu's window id.
+open_menu() {
+    x mousemove --window "$main_window" "$1" "$2" click 3
+    local menu
+    poll 5 find_popup >/dev/null || fail "no context menu appeared after a right-click at $1,$2"
+    menu=$(find_popup)
+    echo "$menu"
+}
+
+# choose_menu_entry X Y N: right-click at X Y and choose the menu's Nth entry
+# with the keyboard.
+choose_menu_entry() {
+    local menu downs=()
+    menu=$(open_menu "$1" "$2")
+    for ((i = 0; i < $3; i++)); do downs+=(Down); done
+    x key "${downs[@]}" Return
+    poll 5 window_gone "$menu" || fail "the context menu stayed open after choosing entry $3"
+}
+
+# Types PATH into the open file dialog's file name field and accepts it.
+answer_dialog() {
+    local dialog
+    poll 10 find_dialog >/dev/null || fail "the file dialog did not appear"
+    dialog=$(find_dialog)
+    poll 5 has_focus "$dialog" || fail "the file dialog did not get the keyboard focus"
+    x type --delay 5 "$1"
+    x key Return
+    poll 5 window_gone "$dialog" || fail "the file dialog stayed open after typing $1 and Return"
+}
+
+cancel_dialog() {
+    local dialog
+    poll 10 find_dialog >/dev/null || fail "the file dialog did not appear"
+    dialog=$(find_dialog)
+    poll 5 has_focus "$dialog" || fail "the file dialog did not get the keyboard focus"
+    x key Escape
+    poll 5 window_gone "$dialog" || fail "the file dialog stayed open after Escape"
+}
+
+# What the program printed from byte offset $1 on.
+stdout_since() { tail -c +"$(($1 + 1))" "$work/stdout"; }
+stdout_size() { stat -c %s "$work/stdout"; }
+
+# expect_stdout OFFSET TEXT: waits until the program has printed exactly TEXT
+# after OFFSET.
+expect_stdout() {
+    local offset=$1 expected=$2
+    stdout_matches() { [[ $(stdout_since "$offset"; echo .) == "$expected." ]]; }
+    if ! poll 5 stdout_matches; then
+        echo "the program printed:" >&2
+        stdout_since "$offset" | show_bytes
+        echo "expected:" >&2
+        printf '%s' "$expected" | show_bytes
+        fail "unexpected standard output"
+    fi
+}
+
+# Screenshot of the main window: the pixel column X or row Y as lines of 1
+# (white) and 0 (anything else).
+window_shot() { import -window "$main_window" "$work/window.png"; }
+pixel_row() {
+    convert "$work/window.png" -crop "${window_width}x1+0+$1" +repage -depth 8 txt:- |
+        awk 'NR > 1 { print ($3 == "#FFFFFF") ? 1 : 0 }'
+}
+pixel_column() {
+    convert "$work/window.png" -crop "1x${window_height}+$1+0" +repage -depth 8 txt:- |
+        awk 'NR > 1 { print ($3 == "#FFFFFF") ? 1 : 0 }'
+}
+# The white runs of a pixel line as "FIRST LAST" pairs.
+white_runs() {
+    awk '$1 == 1 && start < 0 { start = NR - 1 }
+         $1 != 1 && start >= 0 { print start, NR - 2; start = -1 }
+         BEGIN { start = -1 }
+         END { if (start >= 0) print start, NR - 1 }'
+}
+
+# Finds the cells on a screenshot of the window: the cells are white, framed
+# by grid lines, the row numbers to their left; the current cell is tinted.
+# Writes shell assignments of the cells' edges to $work/grid.
+measure_grid() {
+    local geometry runs best=""
+    geometry=$(x getwindowgeometry --shell "$main_window")
+    window_width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    window_height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    window_shot
+    # Left-aligned text leaves the right end of the last column white; the
+    # last run there is the empty rest of the grid below the rows.
+    mapfile -t rows < <(pixel_column $((window_width - 20)) | white_runs)
+    ((${#rows[@]} > 0)) || fail "no white grid found on the window"
+    # The line just below the top of a row crosses no text; the row with the
+    # most white runs there holds no current cell.
+    for row in "${rows[@]}"; do
+        runs=$(pixel_row $((${row% *} + 2)) | white_runs)
+        (($(wc -l <<<"$runs") > $(wc -l <<<"$best"))) && best=$runs
+    done
+    mapfile -t columns <<<"$best"
+    {
+        echo "window_width=$window_width window_height=$window_height"
+        printf 'columns=(%s)\n' "$(printf '"%s" ' "${columns[@]}")"
+        printf 'rows=(%s)\n' "$(printf '"%s" ' "${rows[@]}")"
+    } >"$work/grid"
+}
+
+# cell_point ROW COLUMN: window coordinates of the middle of a cell.
+cell_point() {
+    [[ -n ${columns[$2]:-} && -n ${rows[$1]:-} ]] || fail "cell $1,$2 was not found on the screenshot of the grid"
+    local column=${columns[$2]} row=${rows[$1]}
+    echo "$(((${column% *} + ${column#* }) / 2)) $(((${row% *} + ${row#* }) / 2))"
+}
+click_cell() {
+    local point
+    point=$(cell_point "$1" "$2")
+    x mousemove --window "$main_window" ${point} click 1
+}
+shift_click_cell() {
+    local point
+    point=$(cell_point "$1" "$2")
+    x keydown shift mousemove --window "$main_window" ${point} click 1 keyup shift
+}
+
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+
+# expect_clipboard TEXT: presses Ctrl+C in the grid and waits until the
+# clipboard, read by xclip, holds exactly TEXT.
+expect_clipboard() {
+    local expected=$1
+    x key ctrl+c
+    clipboard_matches() { [[ $(clipboard; echo .) == "$expected." ]]; }
+    if ! poll 5 clipboard_matches; then
+        echo "the clipboard holds:" >&2
+        { clipboard || echo "(nothing: xclip found no text on the clipboard)"; } | show_bytes
+        echo "expected:" >&2
+        printf '%s' "$expected" | show_bytes
+        fail "unexpected clipboard text after Ctrl+C"
+    fi
+}
+
+passed=0
+failed=0
+scenario_slug=""
+
+# scenario NAME FUNCTION: runs FUNCTION in a subshell that stops at its first
+# failing command, and reports it.
+scenario() {
+    local name=$1 status
+    scenario_slug=$2
+    set +e
+    (
+        set -e
+        [[ -e $work/grid ]] && source "$work/grid"
+        "$2"
+    ) 2>"$work/$2.log"
+    status=$?
+    set -e
+    if ((status == 0)); then
+        echo "PASS: $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL: $name"
+        sed 's/^/    /' "$work/$2.log"
+        failed=$((failed + 1))
+        keep_work=1
+    fi
+}
+
+# ---------------------------------------------------------------- desktop
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_known() { [[ -s $work/display ]]; }
+poll 10 display_known || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+evilwm >"$work/evilwm.log" 2>&1 &
+wm_pid=$!
+
+# The program runs with a home and settings of its own, the plain Qt look
+# and Qt's own file dialogs, in the folder with the fixture.
+(
+    cd "$data"
+    env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+        -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
+        XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
+        "$program" --runtype e2e >"$work/stdout" 2>"$work/stderr" &
+    echo $! >"$work/program.pid"
+    status=0
+    wait $! || status=$?
+    echo "$status" >"$work/status"
+) &
+echo $! >"$work/runner.pid"
+pid_known() { [[ -s $work/program.pid ]]; }
+poll 5 pid_known
+
+main_window=""
+
+# ---------------------------------------------------------------- scenarios
+
+starts_with_runtype() {
+    find_main() { x search --all --onlyvisible --pid "$(program_pid)" --name '^OrvanelV1\.1   by Vellaquin\(Tormelind\)$' 2>/dev/null; }
+    poll 20 find_main >/dev/null || fail "no window titled 'OrvanelV1.1   by Vellaquin(Tormelind)' appeared"
+    find_main | head -n1 >"$work/main_window"
+    expect_stdout 0 $'e2e\n'
+}
+scenario "the window appears and --runtype is echoed first" starts_with_runtype
+main_window=$(cat "$work/main_window" 2>/dev/null || true)
+if [[ -z $main_window ]]; then
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+
+menu_dismissed_and_dialog_cancelled() {
+    local offset menu height
+    offset=$(stdout_size)
+    menu=$(open_menu 200 200)
+    # Before a load the menu holds one entry; its height is kept to count
+    # the entries of the full menu later.
+    height=$(x getwindowgeometry --shell "$menu" | sed -n 's/^HEIGHT=//p')
+    echo "$height" >"$work/menu1.height"
+    x key Escape
+    poll 5 window_gone "$menu" || fail "Escape did not close the context menu"
+    expect_stdout "$offset" $'123123123123\n'
+
+    offset=$(stdout_size)
+    choose_menu_entry 200 200 1
+    cancel_dialog
+    expect_stdout "$offset" $'\n取消选择\n'
+}
+scenario "a dismissed menu and a cancelled import say so" menu_dismissed_and_dialog_cancelled
+
+import_through_dialog() {
+    local offset heights
+    offset=$(stdout_size)
+    choose_menu_entry 200 200 1
+    answer_dialog "$data/people.csv"
+    expect_stdout "$offset" $'\n你选择的文件为:\n'"$data/people.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n'
+    # The grid shows four rows of three cells, the header line included.
+    sleep 0.5
+    measure_grid
+    source "$work/grid"
+    ((${#columns[@]} == 3)) || fail "the screenshot shows ${#columns[@]} columns, not 3: ${columns[*]}"
+    ((${#rows[@]} >= 4)) || fail "the screenshot shows ${#rows[@]} rows, not 4: ${rows[*]}"
+    heights=$(for row in "${rows[@]:0:4}"; do echo $((${row#* } - ${row% *})); done | sort -u | wc -l)
+    ((heights == 1)) || fail "the first four rows differ in height: ${rows[*]}"
+    if ((${#rows[@]} > 4)); then
+        # What follows the fourth row is the empty rest of the grid.
+        ((${#rows[@]} == 5)) || fail "the screenshot shows ${#rows[@]} rows, not 4: ${rows[*]}"
+        local first=${rows[0]} rest=${rows[4]}
+        (($((${rest#* } - ${rest% *})) != $((${first#* } - ${first% *})))) ||
+            fail "the screenshot shows a fifth row: ${rows[*]}"
+    fi
+}
+scenario "importing people.csv through the file dialog fills the grid" import_through_dialog
+
+copy_mouse_range() {
+    click_cell 1 1
+    shift_click_cell 3 2
+    expect_clipboard $'Oslo\t31\t\n\t27\t\nRome\t\t\n'
+}
+scenario "Ctrl+C copies a range selected by click and shift+click" copy_mouse_range
+
+copy_keyboard_range() {
+    click_cell 2 0
+    x key shift+Right shift+Right shift+Down
+    expect_clipboard $'Bo\t\t27\t\nCai\tRome\t\t\n'
+}
+scenario "Ctrl+C copies a range extended with shift+arrow keys" copy_keyboard_range
+
+copy_one_cell() {
+    click_cell 1 0
+    expect_clipboard $'Anna\t\n'
+    # The clipboard stays the program's while it runs; a second reader gets
+    # the same text.
+    sleep 0.5
+    [[ $(clipboard; echo .) == $'Anna\t\n.' ]] || fail "a second read of the clipboard differs"
+}
+scenario "Ctrl+C copies a single cell as a row of one" copy_one_cell
+
+clone_add_and_save() {
+    local point menu height1 height8 entry
+    click_cell 3 0
+    point=$(cell_point 3 1)
+    # The menu after a load has eight entries of the same height.
+    menu=$(open_menu ${point})
+    height8=$(x getwindowgeometry --shell "$menu" | sed -n 's/^HEIGHT=//p')
+    height1=$(cat "$work/menu1.height")
+    x key Escape
+    poll 5 window_gone "$menu" || fail "Escape did not close the context menu"
+    entry=$(((height8 - height1) / 7))
+    ((entry > 0 && (height8 - height1) % 7 == 0 && height1 >= entry)) ||
+        fail "the menu is $height8 pixels high after a load, $height1 before: not eight entries"
+
+    choose_menu_entry ${point} 1 # 克隆所选行
+    choose_menu_entry ${point} 3 # 增加空白行
+    local offset
+    offset=$(stdout_size)
+    choose_menu_entry ${point} 8 # 保存csv文件
+    answer_dialog "$data/saved.csv"
+    saved() { [[ -f $data/saved.csv ]] && cmp -s "$data/saved.csv" "$fixtures/people-saved.csv"; }
+    if ! poll 5 saved; then
+        if [[ -f $data/saved.csv ]]; then
+            echo "saved.csv holds:" >&2
+            show_bytes <"$data/saved.csv"
+            echo "expected:" >&2
+            show_bytes <"$fixtures/people-saved.csv"
+        fi
+        fail "saved.csv is missing or differs from people-saved.csv"
+    fi
+    expect_stdout "$offset" ""
+}
+scenario "clone a row, add a blank row, save through the file dialog" clone_add_and_save
+
+close_window() {
+    # evilwm's Ctrl+Alt+Escape asks the window under the pointer to close,
+    # as the close button of a title bar would.
+    local point
+    point=$(cell_point 0 0)
+    x mousemove --window "$main_window" ${point}
+    x key ctrl+alt+Escape
+    exited() { [[ -s $work/status ]]; }
+    poll 10 exited || fail "the program still runs 10 s after its window was asked to close"
+    [[ $(cat "$work/status") == 0 ]] || fail "the program ended with status $(cat "$work/status")"
+    local expected
+    expected=$'e2e\n123123123123\n\n取消选择\n\n你选择的文件为:\n'"$data/people.csv"
+    expected+=$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
+    expect_stdout 0 "$expected"
+}
+scenario "closing the window ends the program with status 0" close_window
+
+echo "$passed passed, $failed failed"
+((failed == 0))

@@ -5,6 +5,7 @@
 #include "core/csvformat.h"
 #include "core/fileio.h"
 #include "core/textcodec.h"
+#include "gridops.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -70,16 +71,7 @@ void Table::load_data(const QString &fileName_choose)
         break;
     }
 
-    // Emptying the grid first drops every item of the earlier table, so that
-    // cells past the end of a short line are empty cells.
-    tableWidget->setRowCount(0);
-    tableWidget->setRowCount(parsed.rows.size());
-    tableWidget->setColumnCount(parsed.columnCount);
-    for (int row = 0; row < parsed.rows.size(); ++row) {
-        const QStringList &fields = parsed.rows[row];
-        for (int column = 0; column < fields.size(); ++column)
-            tableWidget->setItem(row, column, new QTableWidgetItem(fields[column]));
-    }
+    gridops::fill(tableWidget, parsed.rows, parsed.columnCount);
     tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
 
     data = std::move(parsed.rows);
@@ -87,17 +79,8 @@ void Table::load_data(const QString &fileName_choose)
 
 void Table::save_csv()
 {
-    const int rowCount = tableWidget->rowCount();
-    const int columnCount = tableWidget->columnCount();
-    QVector<QStringList> rows(rowCount);
-    for (int row = 0; row < rowCount; ++row) {
-        QStringList &fields = rows[row];
-        fields.reserve(columnCount);
-        for (int column = 0; column < columnCount; ++column) {
-            const QTableWidgetItem *item = tableWidget->item(row, column);
-            fields.append(item ? item->text() : QStringLiteral(" "));
-        }
-    }
+    // An empty cell is saved as one blank, an item with empty text as nothing.
+    const QVector<QStringList> rows = gridops::texts(tableWidget, QStringLiteral(" "));
 
     QString selectedFilter;
     const QString path = QFileDialog::getSaveFileName(this, kDialogCaption, QDir::currentPath(),

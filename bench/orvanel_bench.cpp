@@ -1,0 +1,289 @@
+// Figures for large files: load and save phases, the editing commands and the
+// memory a loaded table takes, beside the floor of one plain item per cell.
+//
+//   orvanel_bench [--sizes 1,4] [--runs 3]     sizes in millions of cells
+//
+// Each figure is the median of the runs. Memory is measured in a child
+// process per figure, so that one measurement's peak does not hide another's.
+#include "core/csvformat.h"
+#include "core/fileio.h"
+#include "core/textcodec.h"
+#include "gridops.h"
+#include "table.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kColumns = 10;
+
+std::FILE *results = stdout; // the editor's own diagnostic lines go to /dev/null
+
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void report(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(results, format, args);
+    va_end(args);
+    std::fflush(results);
+}
+
+// A deterministic table of Chinese names, cities, numbers and dates, about
+// seven bytes a cell.
+QByteArray generateCsv(qint64 cells)
+{
+    static const char *const names[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊", "赵敏", "黄强"};
+    static const char *const cities[] = {"北京", "上海", "广州", "深圳", "成都", "杭州", "武汉", "西安"};
+    quint32 state = 12345;
+    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 8; };
+    QByteArray csv;
+    csv.reserve(int(cells * 8));
+    csv += "编号,姓名,城市,金额,日期,备注,代码,数量,比例,状态\n";
+    for (qint64 row = 1; row < cells / kColumns; ++row) {
+        csv += QByteArray::number(row) + ',' + names[next() % 8] + ',' + cities[next() % 8] + ','
+            + QByteArray::number(next() % 100000) + ".5,2026-" + QByteArray::number(1 + next() % 12) + "-"
+            + QByteArray::number(1 + next() % 28) + ",ok," + QByteArray::number(next() % 1000, 16) + ','
+            + QByteArray::number(next() % 500) + ",0." + QByteArray::number(next() % 100) + ",是\n";
+    }
+    return csv;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Milliseconds taken by work, as the median of runs; prepare runs untimed
+// before each run.
+double timeIt(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return median(times);
+}
+
+void placePlainItems(QTableWidget &grid, int rows)
+{
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < kColumns; ++column)
+            grid.setItem(row, column, new QTableWidgetItem(QStringLiteral("cell")));
+    }
+}
+
+qint64 statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Child process: prints the peak and the resident bytes a cell that one
+// floor or one load adds to the process.
+int measureMemory(const QString &mode, const QString &path, qint64 cells)
+{
+    Table table;
+    const qint64 before = statusKilobytes("VmRSS:");
+    if (mode == QLatin1String("floor")) {
+        QTableWidget grid(int(cells / kColumns), kColumns);
+        placePlainItems(grid, grid.rowCount());
+        std::printf("%.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
+                    (statusKilobytes("VmRSS:") - before) * 1024.0 / cells);
+    } else {
+        table.load_data(path);
+        std::printf("%.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
+                    (statusKilobytes("VmRSS:") - before) * 1024.0 / cells);
+    }
+    return 0;
+}
+
+QPair<double, double> memoryInChild(const QString &mode, const QString &path, qint64 cells)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory"), mode, path, QString::number(cells)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+}
+
+void selectRows(QTableWidget *grid, int first, int last, int step)
+{
+    grid->clearSelection();
+    for (int row = first; row <= last; row += step)
+        grid->setRangeSelected({row, 0, row, grid->columnCount() - 1}, true);
+}
+
+void selectColumns(QTableWidget *grid, int first, int last, int step)
+{
+    grid->clearSelection();
+    for (int column = first; column <= last; column += step)
+        grid->setRangeSelected({0, column, grid->rowCount() - 1, column}, true);
+}
+
+void benchmarkSize(qint64 cells, int runs, const QString &dir)
+{
+    const int rows = int(cells / kColumns);
+    const QString path = dir + QStringLiteral("/bench-%1.csv").arg(cells);
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(generateCsv(cells));
+    }
+    const double megabytes = QFile(path).size() / 1e6;
+    report("\n## %lld cells (%d rows x %d columns, %.1f MB)\n\n", cells, rows, kColumns, megabytes);
+
+    // The floor: a plain item per cell, placed with the model's signals on.
+    std::unique_ptr<QTableWidget> floorGrid;
+    const double floor = timeIt(runs, [&] { floorGrid = std::make_unique<QTableWidget>(rows, kColumns); },
+                                [&] { placePlainItems(*floorGrid, rows); });
+    floorGrid.reset();
+
+    // Load as a whole, then phase by phase with the same functions.
+    std::unique_ptr<Table> table;
+    const double load = timeIt(runs, [&] { table = std::make_unique<Table>(); }, [&] { table->load_data(path); });
+    QByteArray bytes;
+    QString text;
+    csvformat::ParseResult parsed;
+    const double read = timeIt(runs, [] {}, [&] { bytes = fileio::readWholeFile(path).bytes; });
+    const double decode = timeIt(runs, [] {}, [&] { text = csvformat::decode(bytes)->text; });
+    const double parse = timeIt(runs, [] {}, [&] { parsed = csvformat::parse(text); });
+    const double fill = timeIt(runs, [&] { table = std::make_unique<Table>(); },
+                               [&] { gridops::fill(table->tableWidget, parsed.rows, parsed.columnCount); });
+    const double sizing = timeIt(runs, [] {}, [&] {
+        table->tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    });
+
+    report("| load | ms | ratio to floor |\n|---|---:|---:|\n");
+    report("| floor: plain items, signals on | %.0f | 1.00 |\n", floor);
+    report("| load, total | %.0f | %.2f |\n", load, load / floor);
+    report("| read | %.0f | |\n| decode | %.0f | |\n| trim, split, check | %.0f | |\n", read, decode, parse);
+    report("| fill | %.0f | %.2f |\n| column sizing | %.0f | |\n", fill, fill / floor, sizing);
+    report("\nload: %.0f MB/s, %.2f M cells/s\n\n", megabytes / (load / 1000), cells / 1e6 / (load / 1000));
+
+    // Save, phase by phase, from the loaded grid.
+    table = std::make_unique<Table>();
+    table->load_data(path);
+    QVector<QStringList> texts;
+    QString serialised;
+    QByteArray encoded;
+    const double gather = timeIt(runs, [] {}, [&] { texts = gridops::texts(table->tableWidget, QStringLiteral(" ")); });
+    const double serialise = timeIt(runs, [] {}, [&] { serialised = csvformat::serialise(texts); });
+    const double encode = timeIt(runs, [] {}, [&] { encoded = *textcodec::encodeUtf8(serialised, "\n"); });
+    const QString savePath = dir + QStringLiteral("/saved.csv");
+    const double write = timeIt(runs, [] {}, [&] { fileio::writeWholeFile(savePath, encoded); });
+    const double save = gather + serialise + encode + write;
+    report("| save | ms |\n|---|---:|\n| gather | %.0f |\n| serialise | %.0f |\n| encode | %.0f |\n"
+           "| write | %.0f |\n| save, total | %.0f |\n| load + save | %.0f |\n\n",
+           gather, serialise, encode, write, save, load + save);
+    texts.clear();
+    serialised.clear();
+    encoded.clear();
+
+    // Commands on a freshly loaded table.
+    struct Command {
+        const char *name;
+        std::function<void(Table &)> select;
+        std::function<void(Table &)> run;
+    };
+    const Command commands[] = {
+        {"clone every row", [](Table &t) { t.tableWidget->selectAll(); }, [](Table &t) { t.copy_rows(); }},
+        {"clone 2 columns", [](Table &t) { selectColumns(t.tableWidget, 0, 1, 1); }, [](Table &t) { t.copy_cols(); }},
+        {"add a row", [](Table &) {}, [](Table &t) { t.add_line(); }},
+        {"add a column", [](Table &) {}, [](Table &t) { t.add_col(); }},
+        {"delete the first half of the rows", [](Table &t) { selectRows(t.tableWidget, 0, t.tableWidget->rowCount() / 2, 1); },
+         [](Table &t) { t.del_lines(); }},
+        {"delete every other row", [](Table &t) { selectRows(t.tableWidget, 0, t.tableWidget->rowCount() - 1, 2); },
+         [](Table &t) { t.del_lines(); }},
+        {"delete 5 adjacent columns", [](Table &t) { selectColumns(t.tableWidget, 0, 4, 1); }, [](Table &t) { t.del_cols(); }},
+        {"delete every other column", [](Table &t) { selectColumns(t.tableWidget, 0, kColumns - 1, 2); },
+         [](Table &t) { t.del_cols(); }},
+        {"meant rows of a full selection", [](Table &t) { t.tableWidget->selectAll(); },
+         [](Table &t) { t.get_select_row_or_col_nums(QStringLiteral("row")); }},
+        {"Ctrl+C of a full selection", [](Table &t) { t.tableWidget->selectAll(); },
+         [](Table &t) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+             QApplication::sendEvent(&t, &press);
+         }},
+    };
+    report("| command | ms |\n|---|---:|\n");
+    for (const Command &command : commands) {
+        const double ms = timeIt(runs, [&] {
+            table = std::make_unique<Table>();
+            table->load_data(path);
+            command.select(*table);
+        }, [&] { command.run(*table); });
+        report("| %s | %.0f |\n", command.name, ms);
+    }
+    table.reset();
+
+    const auto floorMemory = memoryInChild(QStringLiteral("floor"), path, cells);
+    const auto loadMemory = memoryInChild(QStringLiteral("load"), path, cells);
+    report("\n| memory, bytes a cell | peak | resident after |\n|---|---:|---:|\n"
+           "| floor | %.0f | %.0f |\n| load | %.0f | %.0f |\n| load / floor | %.2f | %.2f |\n",
+           floorMemory.first, floorMemory.second, loadMemory.first, loadMemory.second,
+           loadMemory.first / floorMemory.first, loadMemory.second / floorMemory.second);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == QLatin1String("--memory"))
+        return measureMemory(arguments.value(2), arguments.value(3), arguments.value(4).toLongLong());
+
+    QList<qint64> sizes{1, 4};
+    int runs = 3;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--sizes")) {
+            sizes.clear();
+            for (const QString &size : arguments[i + 1].split(QLatin1Char(',')))
+                sizes << size.toLongLong();
+        } else if (arguments[i] == QLatin1String("--runs")) {
+            runs = arguments[i + 1].toInt();
+        }
+    }
+
+    // Keep the results on the real standard output; the editor's own lines
+    // (cloned columns print every cell) go to /dev/null.
+    results = fdopen(::dup(STDOUT_FILENO), "w");
+    std::fflush(stdout);
+    std::FILE *devnull = std::fopen("/dev/null", "w");
+    ::dup2(fileno(devnull), STDOUT_FILENO);
+
+    QTemporaryDir dir;
+    report("# Orvanel benchmark: median of %d runs\n", runs);
+    for (const qint64 size : sizes)
+        benchmarkSize(size * 1000000, runs, dir.path());
+    return 0;
+}

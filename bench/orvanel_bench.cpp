@@ -162,20 +162,26 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
 
     // The floor: a plain item per cell, placed with the model's signals on.
     std::unique_ptr<QTableWidget> floorGrid;
-    const double floor = timeIt(runs, [&] { floorGrid = std::make_unique<QTableWidget>(rows, kColumns); },
+    const double floor = timeIt(runs, [&] {
+        floorGrid.reset();
+        floorGrid = std::make_unique<QTableWidget>(rows, kColumns);
+        floorGrid->show();
+    },
                                 [&] { placePlainItems(*floorGrid, rows); });
     floorGrid.reset();
 
     // Load as a whole, then phase by phase with the same functions.
     std::unique_ptr<Table> table;
-    const double load = timeIt(runs, [&] { table = std::make_unique<Table>(); }, [&] { table->load_data(path); });
+    const double load = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
+                               [&] { table->load_data(path); });
     QByteArray bytes;
     QString text;
     csvformat::ParseResult parsed;
-    const double read = timeIt(runs, [] {}, [&] { bytes = fileio::readWholeFile(path).bytes; });
-    const double decode = timeIt(runs, [] {}, [&] { text = csvformat::decode(bytes)->text; });
-    const double parse = timeIt(runs, [] {}, [&] { parsed = csvformat::parse(text); });
-    const double fill = timeIt(runs, [&] { table = std::make_unique<Table>(); },
+    // Each prepare step drops the previous run's result, so that freeing it is not timed.
+    const double read = timeIt(runs, [&] { bytes.clear(); }, [&] { bytes = fileio::readWholeFile(path).bytes; });
+    const double decode = timeIt(runs, [&] { text.clear(); }, [&] { text = csvformat::decode(bytes)->text; });
+    const double parse = timeIt(runs, [&] { parsed = {}; }, [&] { parsed = csvformat::parse(text); });
+    const double fill = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
                                [&] { gridops::fill(table->tableWidget, parsed.rows, parsed.columnCount); });
     const double sizing = timeIt(runs, [] {}, [&] {
         table->tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
@@ -194,9 +200,11 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     QVector<QStringList> texts;
     QString serialised;
     QByteArray encoded;
-    const double gather = timeIt(runs, [] {}, [&] { texts = gridops::texts(table->tableWidget, QStringLiteral(" ")); });
-    const double serialise = timeIt(runs, [] {}, [&] { serialised = csvformat::serialise(texts); });
-    const double encode = timeIt(runs, [] {}, [&] { encoded = *textcodec::encodeUtf8(serialised, "\n"); });
+    const double gather = timeIt(runs, [&] { texts.clear(); },
+                                 [&] { texts = gridops::texts(table->tableWidget, QStringLiteral(" ")); });
+    const double serialise = timeIt(runs, [&] { serialised.clear(); }, [&] { serialised = csvformat::serialise(texts); });
+    const double encode = timeIt(runs, [&] { encoded.clear(); },
+                                 [&] { encoded = *textcodec::encodeUtf8(serialised, "\n"); });
     const QString savePath = dir + QStringLiteral("/saved.csv");
     const double write = timeIt(runs, [] {}, [&] { fileio::writeWholeFile(savePath, encoded); });
     const double save = gather + serialise + encode + write;
@@ -236,6 +244,7 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     report("| command | ms |\n|---|---:|\n");
     for (const Command &command : commands) {
         const double ms = timeIt(runs, [&] {
+            table.reset();
             table = std::make_unique<Table>();
             table->load_data(path);
             command.select(*table);

@@ -1,8 +1,150 @@
 #include "gridops.h"
 
+#include "cellitem.h"
+#include "itembatch.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace gridops {
+namespace {
+
+// Which old row (or column) each new one comes from, for removing some and
+// appending blank ones; the order of the kept ones does not change.
+class Renumbering
+{
+public:
+    // Keeps those not removed, then appends `appended` new ones.
+    Renumbering(int oldCount, const QList<int> &removed, int appended)
+        : keptBefore(oldCount + 1)
+    {
+        QVector<bool> gone(oldCount, false);
+        for (const int number : removed) {
+            if (number >= 0 && number < oldCount)
+                gone[number] = true;
+        }
+        for (int old = 0; old < oldCount; ++old) {
+            keptBefore[old + 1] = keptBefore[old] + (gone[old] ? 0 : 1);
+            if (!gone[old])
+                sources.append(old);
+        }
+        sources.insert(sources.size(), appended, -1);
+    }
+
+    int newCount() const { return sources.size(); }
+    int source(int newNumber) const { return sources[newNumber]; }
+    bool kept(int old) const { return keptBefore[old + 1] > keptBefore[old]; }
+    int renumbered(int old) const { return keptBefore[old]; }
+
+    // The new span that the kept ones of old..oldLast become; empty when
+    // none is kept.
+    QPair<int, int> span(int old, int oldLast) const { return {keptBefore[old], keptBefore[oldLast + 1] - 1}; }
+
+    // Where the current cell goes when its row or column is removed: the
+    // nearest kept one before it, else the first kept one, else none. This
+    // is where removing one at a time from the last to the first leaves it.
+    int replacementFor(int old) const
+    {
+        if (keptBefore[old] > 0)
+            return keptBefore[old] - 1;
+        return newCount() > 0 && sources[0] >= 0 ? 0 : -1;
+    }
+
+private:
+    QVector<int> keptBefore; // kept ones before each old number
+    QVector<int> sources;    // old number of each new one, -1 for an appended one
+};
+
+// Rebuilds the grid with the rows and columns renumbered, moving each kept
+// item once. The selection, the current cell, row heights and the scroll
+// position follow their cells.
+void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &columns)
+{
+    const int oldRowCount = grid->rowCount();
+    const int oldColumnCount = grid->columnCount();
+    QAbstractItemModel *model = grid->model();
+    QItemSelectionModel *selectionModel = grid->selectionModel();
+    QHeaderView *rowHeader = grid->verticalHeader();
+
+    struct Span { int top, left, bottom, right; };
+    QVector<Span> selection;
+    for (const QItemSelectionRange &range : selectionModel->selection()) {
+        const auto rowSpan = rows.span(range.top(), range.bottom());
+        const auto columnSpan = columns.span(range.left(), range.right());
+        if (rowSpan.first <= rowSpan.second && columnSpan.first <= columnSpan.second)
+            selection.append({rowSpan.first, columnSpan.first, rowSpan.second, columnSpan.second});
+    }
+
+    const QModelIndex oldCurrent = grid->currentIndex();
+    int currentRow = -1, currentColumn = -1;
+    bool currentSurvives = false;
+    if (oldCurrent.isValid()) {
+        const int row = oldCurrent.row(), column = oldCurrent.column();
+        currentSurvives = rows.kept(row) && columns.kept(column);
+        currentRow = rows.kept(row) ? rows.renumbered(row) : rows.replacementFor(row);
+        currentColumn = columns.kept(column) ? columns.renumbered(column) : columns.replacementFor(column);
+    }
+
+    QVector<QPair<int, int>> rowHeights; // new row, height, for rows the user resized
+    const int defaultHeight = rowHeader->defaultSectionSize();
+    for (int row = 0; row < oldRowCount; ++row) {
+        const int height = rowHeader->sectionSize(row);
+        if (height != defaultHeight && rows.kept(row))
+            rowHeights.append({rows.renumbered(row), height});
+    }
+    const int verticalScroll = grid->verticalScrollBar()->value();
+    const int horizontalScroll = grid->horizontalScrollBar()->value();
+
+    QVector<QTableWidgetItem *> items(oldRowCount * oldColumnCount);
+    {
+        const QSignalBlocker blocker(model);
+        for (int row = 0; row < oldRowCount; ++row) {
+            for (int column = 0; column < oldColumnCount; ++column)
+                items[row * oldColumnCount + column] = grid->takeItem(row, column);
+        }
+    }
+
+    grid->setRowCount(0);
+    grid->setColumnCount(columns.newCount());
+    grid->setRowCount(rows.newCount());
+    {
+        ItemBatch batch(grid);
+        for (int row = 0; row < rows.newCount(); ++row) {
+            const int oldRow = rows.source(row);
+            if (oldRow < 0)
+                continue;
+            for (int column = 0; column < columns.newCount(); ++column) {
+                const int oldColumn = columns.source(column);
+                if (oldColumn < 0)
+                    continue;
+                QTableWidgetItem *&item = items[oldRow * oldColumnCount + oldColumn];
+                if (item) {
+                    batch.place(row, column, item);
+                    item = nullptr;
+                }
+            }
+        }
+    }
+    qDeleteAll(items);
+
+    for (const auto &rowHeight : rowHeights)
+        rowHeader->resizeSection(rowHeight.first, rowHeight.second);
+    QItemSelection newSelection;
+    for (const Span &span : selection)
+        newSelection.append(QItemSelectionRange(model->index(span.top, span.left), model->index(span.bottom, span.right)));
+    selectionModel->select(newSelection, QItemSelectionModel::ClearAndSelect);
+    selectionModel->setCurrentIndex(model->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
+    if (currentSurvives || !oldCurrent.isValid()) {
+        grid->verticalScrollBar()->setValue(verticalScroll);
+        grid->horizontalScrollBar()->setValue(horizontalScroll);
+    }
+}
+
+// Removing a few runs of adjacent rows is cheapest through the toolkit.
+constexpr int kRunsRemovedDirectly = 32;
+
+} // namespace
 
 void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount)
 {
@@ -10,10 +152,11 @@ void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount)
     grid->setRowCount(0);
     grid->setRowCount(rows.size());
     grid->setColumnCount(columnCount);
+    ItemBatch batch(grid);
     for (int row = 0; row < rows.size(); ++row) {
         const QStringList &fields = rows[row];
         for (int column = 0; column < fields.size(); ++column)
-            grid->setItem(row, column, new QTableWidgetItem(fields[column]));
+            batch.place(row, column, new CellItem(fields[column]));
     }
 }
 
@@ -27,10 +170,57 @@ QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellTex
         fields.reserve(columnCount);
         for (int column = 0; column < columnCount; ++column) {
             const QTableWidgetItem *item = grid->item(row, column);
-            fields.append(item ? item->text() : emptyCellText);
+            fields.append(item ? itemText(item) : emptyCellText);
         }
     }
     return rows;
+}
+
+void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows)
+{
+    const int columnCount = grid->columnCount();
+    int target = grid->rowCount();
+    // Appending at the bottom shifts nothing, so the toolkit does it in one step.
+    grid->setRowCount(target + sourceRows.size());
+    ItemBatch batch(grid);
+    for (const int source : sourceRows) {
+        if (source >= 0) {
+            for (int column = 0; column < columnCount; ++column) {
+                if (const QTableWidgetItem *item = grid->item(source, column))
+                    batch.place(target, column, new CellItem(itemText(item)));
+            }
+        }
+        ++target;
+    }
+}
+
+void appendColumns(QTableWidget *grid, int count)
+{
+    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), {}, count));
+}
+
+void removeRows(QTableWidget *grid, const QList<int> &rows)
+{
+    QList<QPair<int, int>> runs; // first row, count
+    for (const int row : rows) {
+        if (row < 0 || row >= grid->rowCount())
+            continue;
+        if (!runs.isEmpty() && runs.last().first + runs.last().second == row)
+            ++runs.last().second;
+        else
+            runs.append({row, 1});
+    }
+    if (runs.size() <= kRunsRemovedDirectly) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+            grid->model()->removeRows(run->first, run->second);
+        return;
+    }
+    rebuild(grid, Renumbering(grid->rowCount(), rows, 0), Renumbering(grid->columnCount(), {}, 0));
+}
+
+void removeColumns(QTableWidget *grid, const QList<int> &columns)
+{
+    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), columns, 0));
 }
 
 } // namespace gridops

@@ -1,6 +1,8 @@
 // Table: Ctrl+C copies the first selected range as tab-separated text.
 #include "table.h"
 
+#include "cellitem.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -19,7 +21,7 @@ void Table::keyPressEvent(QKeyEvent *event)
     for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
         for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
             if (const QTableWidgetItem *item = tableWidget->item(row, column))
-                text += item->text();
+                text += itemText(item);
             text += QLatin1Char('\t');
         }
         text += QLatin1Char('\n');

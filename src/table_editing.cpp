@@ -1,7 +1,10 @@
 // Table: cloning, adding and deleting rows and columns.
 #include "table.h"
 
+#include "cellitem.h"
 #include "core/consoleout.h"
+#include "gridops.h"
+#include "itembatch.h"
 
 #include <QTableWidget>
 #include <algorithm>
@@ -26,38 +29,28 @@ QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 
 void Table::copy_rows()
 {
-    const QList<int> rows = get_select_row_or_col_nums(QStringLiteral("row"));
-    const int columnCount = tableWidget->columnCount();
-    for (const int source : rows) {
-        const int target = tableWidget->rowCount();
-        tableWidget->insertRow(target);
-        if (source < 0)
-            continue;
-        for (int column = 0; column < columnCount; ++column) {
-            if (const QTableWidgetItem *item = tableWidget->item(source, column))
-                tableWidget->setItem(target, column, new QTableWidgetItem(item->text()));
-        }
-    }
+    gridops::appendRowCopies(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")));
 }
 
 void Table::copy_cols()
 {
     const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
     const int rowCount = tableWidget->rowCount();
+    int target = tableWidget->columnCount();
+    gridops::appendColumns(tableWidget, columns.size());
+    ItemBatch batch(tableWidget);
     for (const int source : columns) {
-        const int target = tableWidget->columnCount();
-        tableWidget->insertColumn(target);
         consoleout::writeLine(QString::number(rowCount));
-        if (source < 0)
-            continue;
-        for (int row = 0; row < rowCount; ++row) {
+        for (int row = 0; source >= 0 && row < rowCount; ++row) {
             const QTableWidgetItem *item = tableWidget->item(row, source);
             if (!item)
                 continue;
-            consoleout::writeLine(item->text());
+            const QString text = itemText(item);
+            consoleout::writeLine(text);
             consoleout::writeLine(QStringLiteral("%1 %2").arg(row).arg(source));
-            tableWidget->setItem(row, target, new QTableWidgetItem(item->text()));
+            batch.place(row, target, new CellItem(text));
         }
+        ++target;
     }
 }
 
@@ -68,19 +61,15 @@ void Table::add_line()
 
 void Table::add_col()
 {
-    tableWidget->insertColumn(tableWidget->columnCount());
+    gridops::appendColumns(tableWidget, 1);
 }
 
 void Table::del_lines()
 {
-    const QList<int> rows = get_select_row_or_col_nums(QStringLiteral("row"));
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        tableWidget->removeRow(*it);
+    gridops::removeRows(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")));
 }
 
 void Table::del_cols()
 {
-    const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
-    for (auto it = columns.crbegin(); it != columns.crend(); ++it)
-        tableWidget->removeColumn(*it);
+    gridops::removeColumns(tableWidget, get_select_row_or_col_nums(QStringLiteral("col")));
 }

@@ -1,6 +1,7 @@
 // Table: the window, its grid and the context menu.
 #include "table.h"
 
+#include "cellitem.h"
 #include "core/consoleout.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@ void Table::initUI()
 
     auto *layout = new QHBoxLayout;
     tableWidget = new QTableWidget(0, 0);
+    // Cells typed into where there was no item get the same light item.
+    tableWidget->setItemPrototype(new CellItem);
     layout->addWidget(tableWidget);
 
     tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -2,6 +2,9 @@
 
 #include "textcodec.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace csvformat {
 
 std::optional<DecodedText> decode(const QByteArray &bytes)
@@ -42,31 +45,58 @@ ParseResult parse(const QString &text)
 {
     ParseResult result;
     const QStringView body = trimmed(text);
-    // Splitting at LF; an empty text is one empty line.
-    const QList<QStringView> lines = body.split(QLatin1Char('\n'));
-    if (lines.size() <= 1) {
+    const QChar *const begin = body.data();
+    const QChar *const end = begin + body.size();
+
+    // Cut at every LF; an empty text is one empty line.
+    if (std::find(begin, end, QLatin1Char('\n')) == end) {
         result.error = ParseError::TooFewLines;
         return result;
     }
 
     // Check every width before building any field text, so that a refused
-    // file costs no allocations per field.
-    result.columnCount = int(lines.first().count(QLatin1Char(',')) + 1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].count(QLatin1Char(',')) + 1 > result.columnCount) {
-            result.error = ParseError::TooManyFields;
-            result.columnCount = 0;
-            return result;
+    // file costs no allocation per field.
+    struct Line {
+        const QChar *begin;
+        const QChar *end;
+        int fields;
+    };
+    std::vector<Line> lines;
+    int fields = 1;
+    const QChar *lineBegin = begin;
+    for (const QChar *p = begin;; ++p) {
+        if (p == end || *p == QLatin1Char('\n')) {
+            if (lines.empty())
+                result.columnCount = fields;
+            else if (fields > result.columnCount) {
+                result.error = ParseError::TooManyFields;
+                result.columnCount = 0;
+                return result;
+            }
+            lines.push_back({lineBegin, p, fields});
+            if (p == end)
+                break;
+            lineBegin = p + 1;
+            fields = 1;
+        } else if (*p == QLatin1Char(',')) {
+            ++fields;
         }
     }
 
     result.rows.reserve(int(lines.size()));
-    for (const QStringView line : lines) {
-        QStringList fields;
-        fields.reserve(int(line.count(QLatin1Char(',')) + 1));
-        for (const QStringView field : line.split(QLatin1Char(',')))
-            fields.append(field.toString());
-        result.rows.append(std::move(fields));
+    for (const Line &line : lines) {
+        QStringList row;
+        row.reserve(line.fields);
+        const QChar *fieldBegin = line.begin;
+        for (const QChar *p = line.begin;; ++p) {
+            if (p == line.end || *p == QLatin1Char(',')) {
+                row.append(QString(fieldBegin, int(p - fieldBegin)));
+                if (p == line.end)
+                    break;
+                fieldBegin = p + 1;
+            }
+        }
+        result.rows.append(std::move(row));
     }
     return result;
 }

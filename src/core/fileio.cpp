@@ -38,9 +38,20 @@ ReadResult readWholeFile(const QString &path)
 QString writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: QSaveFile::commit() does not notice when flushing its
+    // buffer fails, and would put a short file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // A full disk takes what fits and cuts the write short without an error;
+    // only writing the rest gives the reason to show.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            break;
+        written += count;
+    }
+    if (written != bytes.size() || !file.commit())
         return QStringLiteral("写入文件出错：%1（%2）").arg(path, file.errorString());
     return QString();
 }

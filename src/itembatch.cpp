@@ -1,0 +1,33 @@
+#include "itembatch.h"
+
+#include <QTableWidget>
+#include <algorithm>
+#include <climits>
+
+ItemBatch::ItemBatch(QTableWidget *grid)
+    : grid(grid)
+    , wasBlocked(grid->model()->blockSignals(true))
+    , top(INT_MAX)
+    , left(INT_MAX)
+{
+}
+
+ItemBatch::~ItemBatch()
+{
+    QAbstractItemModel *model = grid->model();
+    model->blockSignals(wasBlocked);
+    if (bottom >= 0)
+        emit model->dataChanged(model->index(top, left), model->index(bottom, right));
+}
+
+void ItemBatch::place(int row, int column, QTableWidgetItem *item)
+{
+    if (item)
+        grid->setItem(row, column, item);
+    else
+        delete grid->takeItem(row, column);
+    top = std::min(top, row);
+    left = std::min(left, column);
+    bottom = std::max(bottom, row);
+    right = std::max(right, column);
+}

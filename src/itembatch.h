@@ -1,0 +1,28 @@
+#ifndef ITEMBATCH_H
+#define ITEMBATCH_H
+
+class QTableWidget;
+class QTableWidgetItem;
+
+// Places many items in the grid at once: the model's signals are held while
+// it lives, and the view is told of the whole changed rectangle once when it
+// ends, rather than once per item. The grid's size must not change meanwhile.
+class ItemBatch
+{
+public:
+    explicit ItemBatch(QTableWidget *grid);
+    ~ItemBatch();
+    ItemBatch(const ItemBatch &) = delete;
+    ItemBatch &operator=(const ItemBatch &) = delete;
+
+    // Puts the item in the cell, deleting the cell's earlier item; a null
+    // item makes the cell empty.
+    void place(int row, int column, QTableWidgetItem *item);
+
+private:
+    QTableWidget *grid;
+    bool wasBlocked;
+    int top, left, bottom = -1, right = -1;
+};
+
+#endif

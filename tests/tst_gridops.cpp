@@ -1,0 +1,171 @@
+// The linear-time grid operations leave the grid, its selection and its
+// current cell exactly as the toolkit's one-at-a-time operations do.
+#include "cellitem.h"
+#include "gridops.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <algorithm>
+
+class tst_GridOps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matchesOneAtATime_data();
+    void matchesOneAtATime();
+    void cellItemBehavesLikeAnyItem();
+};
+
+namespace {
+
+// A grid with some empty cells, some items with empty text, a random
+// selection and a random current cell (or none).
+void randomGrid(QTableWidget &grid, QRandomGenerator &random, int rows, int columns)
+{
+    grid.setRowCount(rows);
+    grid.setColumnCount(columns);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int kind = random.bounded(5);
+            if (kind == 0)
+                continue;
+            grid.setItem(row, column, new CellItem(kind == 1 ? QString() : QStringLiteral("%1:%2").arg(row).arg(column)));
+        }
+    }
+    for (int i = random.bounded(6); i > 0; --i) {
+        const int top = random.bounded(rows), left = random.bounded(columns);
+        grid.setRangeSelected({top, left, std::min(rows - 1, top + random.bounded(8)),
+                               std::min(columns - 1, left + random.bounded(3))}, true);
+    }
+    const QModelIndex current = random.bounded(4) == 0
+        ? QModelIndex()
+        : grid.model()->index(random.bounded(rows), random.bounded(columns));
+    grid.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
+QStringList state(const QTableWidget &grid)
+{
+    QStringList lines;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            const QTableWidgetItem *item = grid.item(row, column);
+            const bool selected = grid.selectionModel()->isSelected(grid.model()->index(row, column));
+            cells << (item ? item->text() : QStringLiteral("<>")) + (selected ? QStringLiteral("*") : QString());
+        }
+        lines << cells.join(QLatin1Char('|'));
+    }
+    const QModelIndex current = grid.currentIndex();
+    lines << QStringLiteral("current %1 %2").arg(current.row()).arg(current.column());
+    return lines;
+}
+
+QList<int> randomNumbers(QRandomGenerator &random, int count, int limit)
+{
+    QList<int> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers << random.bounded(limit);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+void tst_GridOps::matchesOneAtATime_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("picks"); // how many random numbers to remove or append
+
+    for (int seed = 0; seed < 6; ++seed) {
+        QTest::addRow("remove a few rows, seed %d", seed) << "remove rows" << 30 << 4 << 3;
+        QTest::addRow("remove scattered rows, seed %d", seed) << "remove rows" << 150 << 3 << 90;
+        QTest::addRow("remove every row, seed %d", seed) << "remove all rows" << 40 << 3 << 0;
+        QTest::addRow("remove columns, seed %d", seed) << "remove columns" << 12 << 9 << 4;
+        QTest::addRow("remove every column, seed %d", seed) << "remove all columns" << 12 << 5 << 0;
+        QTest::addRow("append columns, seed %d", seed) << "append columns" << 12 << 4 << 3;
+        QTest::addRow("append row copies, seed %d", seed) << "append row copies" << 12 << 4 << 5;
+    }
+}
+
+void tst_GridOps::matchesOneAtATime()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, picks);
+
+    QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    QTableWidget fast, reference;
+    QRandomGenerator copy = random;
+    randomGrid(fast, random, rows, columns);
+    randomGrid(reference, copy, rows, columns);
+    QCOMPARE(state(fast), state(reference));
+
+    const bool onRows = operation.contains(QLatin1String("row"));
+    QList<int> numbers = randomNumbers(random, picks, onRows ? rows : columns);
+    if (operation.contains(QLatin1String("all"))) {
+        numbers.clear();
+        for (int i = 0; i < (onRows ? rows : columns); ++i)
+            numbers << i;
+    }
+
+    if (operation.startsWith(QLatin1String("remove"))) {
+        (onRows ? gridops::removeRows : gridops::removeColumns)(&fast, numbers);
+        for (auto it = numbers.crbegin(); it != numbers.crend(); ++it)
+            onRows ? reference.removeRow(*it) : reference.removeColumn(*it);
+    } else if (operation == QLatin1String("append columns")) {
+        gridops::appendColumns(&fast, picks);
+        for (int i = 0; i < picks; ++i)
+            reference.insertColumn(reference.columnCount());
+    } else {
+        numbers << -1;
+        gridops::appendRowCopies(&fast, numbers);
+        for (const int source : numbers) {
+            const int target = reference.rowCount();
+            reference.insertRow(target);
+            for (int column = 0; source >= 0 && column < columns; ++column) {
+                if (const QTableWidgetItem *item = reference.item(source, column))
+                    reference.setItem(target, column, new QTableWidgetItem(item->text()));
+            }
+        }
+    }
+    QCOMPARE(state(fast), state(reference));
+}
+
+void tst_GridOps::cellItemBehavesLikeAnyItem()
+{
+    QTableWidget grid(2, 2);
+    grid.setItem(0, 0, new CellItem(QStringLiteral("甲")));
+    QTableWidgetItem *item = grid.item(0, 0);
+    QCOMPARE(item->text(), QStringLiteral("甲"));
+    QCOMPARE(item->data(Qt::EditRole).toString(), QStringLiteral("甲"));
+
+    // An edit through the model, as the in-place editor makes it, reaches the view.
+    QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy itemChanged(&grid, &QTableWidget::itemChanged);
+    QVERIFY(grid.model()->setData(grid.model()->index(0, 0), QStringLiteral("乙"), Qt::EditRole));
+    QCOMPARE(item->text(), QStringLiteral("乙"));
+    QCOMPARE(grid.model()->data(grid.model()->index(0, 0)).toString(), QStringLiteral("乙"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(itemChanged.count(), 1);
+    item->setText(QStringLiteral("乙")); // the same text again changes nothing
+    QCOMPARE(changed.count(), 1);
+
+    // Other roles are kept as usual, and a clone is a full copy.
+    item->setToolTip(QStringLiteral("tip"));
+    std::unique_ptr<QTableWidgetItem> clone(item->clone());
+    QCOMPARE(clone->type(), int(CellItem::Type));
+    QCOMPARE(clone->text(), QStringLiteral("乙"));
+    QCOMPARE(clone->toolTip(), QStringLiteral("tip"));
+    QCOMPARE(itemText(clone.get()), QStringLiteral("乙"));
+}
+
+QTEST_MAIN(tst_GridOps)
+#include "tst_gridops.moc"

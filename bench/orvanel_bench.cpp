@@ -134,18 +134,34 @@ QPair<double, double> memoryInChild(const QString &mode, const QString &path, qi
     return {figures.value(0).toDouble(), figures.value(1).toDouble()};
 }
 
+// Selects every step-th row (or column) from first to last, as one range
+// when step is 1; the selection is made in one call, as a drag or a
+// Ctrl+A would make it, since selecting ranges one by one takes the
+// toolkit time that grows with the square of their number.
+void selectLines(QTableWidget *grid, Qt::Orientation orientation, int first, int last, int step)
+{
+    QAbstractItemModel *model = grid->model();
+    QItemSelection selection;
+    for (int line = first; line <= last; line += step) {
+        const int end = step == 1 ? last : line;
+        if (orientation == Qt::Vertical)
+            selection.select(model->index(line, 0), model->index(end, grid->columnCount() - 1));
+        else
+            selection.select(model->index(0, line), model->index(grid->rowCount() - 1, end));
+        if (step == 1)
+            break;
+    }
+    grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 void selectRows(QTableWidget *grid, int first, int last, int step)
 {
-    grid->clearSelection();
-    for (int row = first; row <= last; row += step)
-        grid->setRangeSelected({row, 0, row, grid->columnCount() - 1}, true);
+    selectLines(grid, Qt::Vertical, first, last, step);
 }
 
 void selectColumns(QTableWidget *grid, int first, int last, int step)
 {
-    grid->clearSelection();
-    for (int column = first; column <= last; column += step)
-        grid->setRangeSelected({0, column, grid->rowCount() - 1, column}, true);
+    selectLines(grid, Qt::Horizontal, first, last, step);
 }
 
 void benchmarkSize(qint64 cells, int runs, const QString &dir)

@@ -96,6 +96,9 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
     const int verticalScroll = grid->verticalScrollBar()->value();
     const int horizontalScroll = grid->horizontalScrollBar()->value();
 
+    // Dropping the old selection first spares the selection model from
+    // comparing it range by range with what remains.
+    selectionModel->clearSelection();
     QVector<QTableWidgetItem *> items(oldRowCount * oldColumnCount);
     {
         const QSignalBlocker blocker(model);
@@ -144,9 +147,18 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
 // Removing a few runs of adjacent rows is cheapest through the toolkit.
 constexpr int kRunsRemovedDirectly = 32;
 
+// Rows between progress reports.
+constexpr int kProgressEvery = 4096;
+
+void report(const Progress &progress, int done, int total)
+{
+    if (progress && done % kProgressEvery == 0)
+        progress(done, total);
+}
+
 } // namespace
 
-void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount)
+void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, const Progress &progress)
 {
     // Emptying the grid first drops every item of the earlier table.
     grid->setRowCount(0);
@@ -154,18 +166,20 @@ void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount)
     grid->setColumnCount(columnCount);
     ItemBatch batch(grid);
     for (int row = 0; row < rows.size(); ++row) {
+        report(progress, row, rows.size());
         const QStringList &fields = rows[row];
         for (int column = 0; column < fields.size(); ++column)
             batch.place(row, column, new CellItem(fields[column]));
     }
 }
 
-QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellText)
+QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress)
 {
     const int rowCount = grid->rowCount();
     const int columnCount = grid->columnCount();
     QVector<QStringList> rows(rowCount);
     for (int row = 0; row < rowCount; ++row) {
+        report(progress, row, rowCount);
         QStringList &fields = rows[row];
         fields.reserve(columnCount);
         for (int column = 0; column < columnCount; ++column) {

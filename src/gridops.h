@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class QTableWidget;
 
@@ -15,12 +16,15 @@ class QTableWidget;
 // current cell come out as the toolkit's one-at-a-time path leaves them.
 namespace gridops {
 
+// Told now and then how many of how many rows are done.
+using Progress = std::function<void(int done, int total)>;
+
 // Replaces the grid's contents: one row per parsed row, columnCount columns,
 // an item for every field and an empty cell past the end of a short row.
-void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount);
+void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, const Progress &progress = {});
 
 // The texts of every cell, row by row; an empty cell gives emptyCellText.
-QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellText);
+QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress = {});
 
 // Appends a copy of each source row at the bottom, in order; a source of -1
 // appends a blank row. Empty cells stay empty in the copy.

@@ -6,6 +6,7 @@
 #include "core/fileio.h"
 #include "core/textcodec.h"
 #include "gridops.h"
+#include "longwork.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -44,43 +45,60 @@ void Table::slot_btn_chooseFile()
 
 void Table::load_data(const QString &fileName_choose)
 {
-    const fileio::ReadResult file = fileio::readWholeFile(fileName_choose);
-    if (!file.error.isEmpty()) {
-        consoleout::writeLine(file.error);
-        showNotice(file.error);
-        return;
-    }
-    const std::optional<csvformat::DecodedText> decoded = csvformat::decode(file.bytes);
-    if (!decoded) {
-        const QString error = QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1")
-                                  .arg(fileName_choose);
-        consoleout::writeLine(error);
-        showNotice(error);
-        return;
-    }
+    struct Notice {
+        QString text;
+        bool alsoPrinted = false; // failures to read are also written to standard output
+    };
+    // The notice is shown after the long work ends, without its wait cursor.
+    const Notice notice = [&]() -> Notice {
+        LongWork work(this, QStringLiteral("正在导入 %1").arg(fileName_choose));
+        // The bytes and the decoded text are dropped before the grid is filled.
+        csvformat::ParseResult parsed;
+        {
+            const fileio::ReadResult file = fileio::readWholeFile(fileName_choose);
+            if (!file.error.isEmpty())
+                return {file.error, true};
+            work.progress(10, 100);
+            const std::optional<csvformat::DecodedText> decoded = csvformat::decode(file.bytes);
+            if (!decoded) {
+                return {QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1")
+                            .arg(fileName_choose), true};
+            }
+            work.progress(20, 100);
+            parsed = csvformat::parse(decoded->text);
+        }
+        switch (parsed.error) {
+        case csvformat::ParseError::TooFewLines:
+            return {QStringLiteral("你选择的文件内容行数≤1行")};
+        case csvformat::ParseError::TooManyFields:
+            return {QStringLiteral("第一行默认识别为表头，但内容的字段数超出表头。")};
+        case csvformat::ParseError::None:
+            break;
+        }
+        work.progress(40, 100);
+        gridops::fill(tableWidget, parsed.rows, parsed.columnCount,
+                      [&work](int done, int total) { work.progress(40 + 55 * qint64(done) / total, 100); });
+        tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        data = std::move(parsed.rows);
+        return {};
+    }();
 
-    csvformat::ParseResult parsed = csvformat::parse(decoded->text);
-    switch (parsed.error) {
-    case csvformat::ParseError::TooFewLines:
-        showNotice(QStringLiteral("你选择的文件内容行数≤1行"));
+    if (notice.text.isEmpty())
         return;
-    case csvformat::ParseError::TooManyFields:
-        showNotice(QStringLiteral("第一行默认识别为表头，但内容的字段数超出表头。"));
-        return;
-    case csvformat::ParseError::None:
-        break;
-    }
-
-    gridops::fill(tableWidget, parsed.rows, parsed.columnCount);
-    tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
-
-    data = std::move(parsed.rows);
+    if (notice.alsoPrinted)
+        consoleout::writeLine(notice.text);
+    showNotice(notice.text);
 }
 
 void Table::save_csv()
 {
     // An empty cell is saved as one blank, an item with empty text as nothing.
-    const QVector<QStringList> rows = gridops::texts(tableWidget, QStringLiteral(" "));
+    QVector<QStringList> rows;
+    {
+        LongWork work(this, QStringLiteral("正在读取表格"));
+        rows = gridops::texts(tableWidget, QStringLiteral(" "),
+                              [&work](int done, int total) { work.progress(done, total); });
+    }
 
     QString selectedFilter;
     const QString path = QFileDialog::getSaveFileName(this, kDialogCaption, QDir::currentPath(),
@@ -90,18 +108,25 @@ void Table::save_csv()
         return;
     }
 
-    const QString text = csvformat::serialise(rows);
-    const QByteArray lineBreak = csvformat::platformLineBreak();
-    // UTF-8 first; GBK only when the UTF-8 attempt fails.
-    QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
-    for (const auto encode : {textcodec::encodeUtf8, textcodec::encodeGbk}) {
-        const std::optional<QByteArray> bytes = encode(text, lineBreak);
-        if (!bytes)
-            continue;
-        const QString writeError = fileio::writeWholeFile(path, *bytes);
-        if (writeError.isEmpty())
-            return;
-        error = writeError;
+    QString error;
+    {
+        LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
+        const QString text = csvformat::serialise(rows);
+        rows.clear();
+        work.progress(30, 100);
+        const QByteArray lineBreak = csvformat::platformLineBreak();
+        // UTF-8 first; GBK only when the UTF-8 attempt fails.
+        error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
+        for (const auto encode : {textcodec::encodeUtf8, textcodec::encodeGbk}) {
+            const std::optional<QByteArray> bytes = encode(text, lineBreak);
+            work.progress(60, 100);
+            if (!bytes)
+                continue;
+            const QString writeError = fileio::writeWholeFile(path, *bytes);
+            if (writeError.isEmpty())
+                return;
+            error = writeError;
+        }
     }
     consoleout::writeLine(error);
     showNotice(error);

@@ -4,7 +4,9 @@
 //   orvanel_bench [--sizes 1,4] [--runs 3]     sizes in millions of cells
 //
 // Each figure is the median of the runs. Memory is measured in a child
-// process per figure, so that one measurement's peak does not hide another's.
+// process per figure, so that one measurement's peak does not hide another's;
+// the floor runs in a program of its own (orvanel_bench_floor), which keeps
+// the default allocator whatever allocator the editor is built with.
 #include "core/csvformat.h"
 #include "core/fileio.h"
 #include "core/textcodec.h"
@@ -85,14 +87,6 @@ double timeIt(int runs, const std::function<void()> &prepare, const std::functio
     return median(times);
 }
 
-void placePlainItems(QTableWidget &grid, int rows)
-{
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < kColumns; ++column)
-            grid.setItem(row, column, new QTableWidgetItem(QStringLiteral("cell")));
-    }
-}
-
 qint64 statusKilobytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -105,33 +99,28 @@ qint64 statusKilobytes(const char *field)
 }
 
 // Child process: prints the peak and the resident bytes a cell that one
-// floor or one load adds to the process.
-int measureMemory(const QString &mode, const QString &path, qint64 cells)
+// load adds to the process.
+int measureLoadMemory(const QString &path, qint64 cells)
 {
     Table table;
     const qint64 before = statusKilobytes("VmRSS:");
-    if (mode == QLatin1String("floor")) {
-        QTableWidget grid(int(cells / kColumns), kColumns);
-        placePlainItems(grid, grid.rowCount());
-        std::printf("%.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
-                    (statusKilobytes("VmRSS:") - before) * 1024.0 / cells);
-    } else {
-        table.load_data(path);
-        std::printf("%.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
-                    (statusKilobytes("VmRSS:") - before) * 1024.0 / cells);
-    }
+    table.load_data(path);
+    std::printf("%.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
+                (statusKilobytes("VmRSS:") - before) * 1024.0 / cells);
     return 0;
 }
 
-QPair<double, double> memoryInChild(const QString &mode, const QString &path, qint64 cells)
+// Runs a helper process and returns the numbers on the last line it prints.
+QList<double> figuresFromChild(const QString &program, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--memory"), mode, path, QString::number(cells)});
+    child.start(program, arguments);
     child.waitForFinished(-1);
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+    QList<double> figures;
+    for (const QByteArray &figure : child.readAllStandardOutput().trimmed().split('\n').last().split(' '))
+        figures << figure.toDouble();
+    return figures;
 }
 
 // Selects every step-th row (or column) from first to last, as one range
@@ -176,15 +165,11 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     const double megabytes = QFile(path).size() / 1e6;
     report("\n## %lld cells (%d rows x %d columns, %.1f MB)\n\n", cells, rows, kColumns, megabytes);
 
-    // The floor: a plain item per cell, placed with the model's signals on.
-    std::unique_ptr<QTableWidget> floorGrid;
-    const double floor = timeIt(runs, [&] {
-        floorGrid.reset();
-        floorGrid = std::make_unique<QTableWidget>(rows, kColumns);
-        floorGrid->show();
-    },
-                                [&] { placePlainItems(*floorGrid, rows); });
-    floorGrid.reset();
+    // The floor: a plain item per cell, signals on, default allocator.
+    const QList<double> floorFigures = figuresFromChild(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/orvanel_bench_floor"),
+        {QString::number(cells), QString::number(runs)});
+    const double floor = floorFigures.value(0);
 
     // Load as a whole, then phase by phase with the same functions.
     std::unique_ptr<Table> table;
@@ -269,12 +254,12 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     }
     table.reset();
 
-    const auto floorMemory = memoryInChild(QStringLiteral("floor"), path, cells);
-    const auto loadMemory = memoryInChild(QStringLiteral("load"), path, cells);
+    const QList<double> loadMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
+                                                      {QStringLiteral("--memory"), path, QString::number(cells)});
     report("\n| memory, bytes a cell | peak | resident after |\n|---|---:|---:|\n"
            "| floor | %.0f | %.0f |\n| load | %.0f | %.0f |\n| load / floor | %.2f | %.2f |\n",
-           floorMemory.first, floorMemory.second, loadMemory.first, loadMemory.second,
-           loadMemory.first / floorMemory.first, loadMemory.second / floorMemory.second);
+           floorFigures.value(1), floorFigures.value(2), loadMemory.value(0), loadMemory.value(1),
+           loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2));
 }
 
 } // namespace
@@ -285,7 +270,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("--memory"))
-        return measureMemory(arguments.value(2), arguments.value(3), arguments.value(4).toLongLong());
+        return measureLoadMemory(arguments.value(2), arguments.value(3).toLongLong());
 
     QList<qint64> sizes{1, 4};
     int runs = 3;

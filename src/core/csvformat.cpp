@@ -83,6 +83,26 @@ ParseResult parse(const QString &text)
         }
     }
 
+    // Equal short fields share one string: exports repeat names, places,
+    // codes and flags, and every distinct string costs an allocation. A
+    // direct-mapped cache of recent fields finds most repeats for the price
+    // of a hash and a comparison, and needs no allocation of its own.
+    constexpr int kSharedMaxLength = 24;
+    constexpr quint32 kCacheSlots = 1 << 16;
+    std::vector<QString> recent(kCacheSlots);
+    auto fieldText = [&recent](const QChar *begin, const QChar *end) {
+        const QStringView field(begin, end - begin);
+        if (field.size() > kSharedMaxLength)
+            return field.toString();
+        quint32 hash = 2166136261u;
+        for (const QChar c : field)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        QString &slot = recent[(hash ^ (hash >> 16)) & (kCacheSlots - 1)];
+        if (slot.size() != field.size() || QStringView(slot) != field)
+            slot = field.toString();
+        return slot;
+    };
+
     result.rows.reserve(int(lines.size()));
     for (const Line &line : lines) {
         QStringList row;
@@ -90,7 +110,7 @@ ParseResult parse(const QString &text)
         const QChar *fieldBegin = line.begin;
         for (const QChar *p = line.begin;; ++p) {
             if (p == line.end || *p == QLatin1Char(',')) {
-                row.append(QString(fieldBegin, int(p - fieldBegin)));
+                row.append(fieldText(fieldBegin, p));
                 if (p == line.end)
                     break;
                 fieldBegin = p + 1;

@@ -1,0 +1,72 @@
+// The floor under a load: one plain item per cell, placed in a shown grid with
+// the model's signals on, in a process of its own with the default allocator.
+//
+//   orvanel_bench_floor CELLS RUNS
+//
+// Prints the median milliseconds, then the peak and the resident bytes a
+// cell after one fill.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 10;
+
+qint64 statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+void placePlainItems(QTableWidget &grid)
+{
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        for (int column = 0; column < kColumns; ++column)
+            grid.setItem(row, column, new QTableWidgetItem(QStringLiteral("cell")));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 cells = app.arguments().value(1).toLongLong();
+    const int runs = app.arguments().value(2).toInt();
+    const int rows = int(cells / kColumns);
+
+    // Memory first, in a process that has not filled a grid before.
+    const qint64 before = statusKilobytes("VmRSS:");
+    auto grid = std::make_unique<QTableWidget>(rows, kColumns);
+    grid->show();
+    placePlainItems(*grid);
+    const double peak = (statusKilobytes("VmHWM:") - before) * 1024.0 / cells;
+    const double resident = (statusKilobytes("VmRSS:") - before) * 1024.0 / cells;
+
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        grid.reset();
+        grid = std::make_unique<QTableWidget>(rows, kColumns);
+        grid->show();
+        QElapsedTimer timer;
+        timer.start();
+        placePlainItems(*grid);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%.1f %.1f %.1f\n", times[times.size() / 2], peak, resident);
+    return 0;
+}

@@ -6,24 +6,35 @@
 #include "gridops.h"
 #include "itembatch.h"
 
+#include <QItemSelectionModel>
 #include <QTableWidget>
-#include <algorithm>
 
 QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 {
     const bool rows = flag != QLatin1String("col");
+    // The rows (or columns) of the selected cells that hold an item. Walking
+    // the selection's ranges gives the same numbers as the list of selected
+    // items, without building that list for a selection of millions of cells.
+    QVector<bool> meant(rows ? tableWidget->rowCount() : tableWidget->columnCount(), false);
+    for (const QItemSelectionRange &range : tableWidget->selectionModel()->selection()) {
+        const int first = rows ? range.top() : range.left();
+        const int last = rows ? range.bottom() : range.right();
+        const int across = rows ? range.left() : range.top();
+        const int acrossLast = rows ? range.right() : range.bottom();
+        for (int number = first; number <= last; ++number) {
+            for (int other = across; !meant[number] && other <= acrossLast; ++other)
+                meant[number] = tableWidget->item(rows ? number : other, rows ? other : number) != nullptr;
+        }
+    }
     QList<int> numbers;
-    const QList<QTableWidgetItem *> items = tableWidget->selectedItems();
-    if (items.isEmpty()) {
+    for (int number = 0; number < meant.size(); ++number) {
+        if (meant[number])
+            numbers.append(number);
+    }
+    if (numbers.isEmpty()) {
         const QModelIndex current = tableWidget->currentIndex();
         numbers.append(rows ? current.row() : current.column()); // -1 when no cell is current
-        return numbers;
     }
-    numbers.reserve(items.size());
-    for (const QTableWidgetItem *item : items)
-        numbers.append(rows ? item->row() : item->column());
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
 }
 

@@ -5,6 +5,8 @@
 //
 // Prints the median milliseconds, then the peak and the resident bytes a
 // cell after one fill.
+#include "procstatus.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,17 +20,6 @@
 namespace {
 
 constexpr int kColumns = 10;
-
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
 
 void placePlainItems(QTableWidget &grid)
 {

@@ -11,6 +11,7 @@
 #include "core/fileio.h"
 #include "core/textcodec.h"
 #include "gridops.h"
+#include "procstatus.h"
 #include "table.h"
 
 #include <QApplication>
@@ -85,17 +86,6 @@ double timeIt(int runs, const std::function<void()> &prepare, const std::functio
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     return median(times);
-}
-
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
 }
 
 // Child process: prints the peak and the resident bytes a cell that one

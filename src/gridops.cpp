@@ -160,10 +160,12 @@ void report(const Progress &progress, int done, int total)
 
 void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, const Progress &progress)
 {
-    // Emptying the grid first drops every item of the earlier table.
+    // Emptying the grid first drops every item of the earlier table; the
+    // columns are set while there are no rows, since the toolkit adds or
+    // removes columns row by row.
     grid->setRowCount(0);
-    grid->setRowCount(rows.size());
     grid->setColumnCount(columnCount);
+    grid->setRowCount(rows.size());
     ItemBatch batch(grid);
     for (int row = 0; row < rows.size(); ++row) {
         report(progress, row, rows.size());

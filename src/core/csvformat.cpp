@@ -88,16 +88,18 @@ ParseResult parse(const QString &text)
     // direct-mapped cache of recent fields finds most repeats for the price
     // of a hash and a comparison, and needs no allocation of its own.
     constexpr int kSharedMaxLength = 24;
-    constexpr quint32 kCacheSlots = 1 << 16;
-    std::vector<QString> recent(kCacheSlots);
-    auto fieldText = [&recent](const QChar *begin, const QChar *end) {
+    quint32 cacheSlots = 64; // a power of two, about one slot for every two characters
+    while (cacheSlots < (1u << 16) && cacheSlots < quint32(body.size() / 2))
+        cacheSlots *= 2;
+    std::vector<QString> recent(cacheSlots);
+    auto fieldText = [&recent, cacheSlots](const QChar *begin, const QChar *end) {
         const QStringView field(begin, end - begin);
         if (field.size() > kSharedMaxLength)
             return field.toString();
         quint32 hash = 2166136261u;
         for (const QChar c : field)
             hash = (hash ^ c.unicode()) * 16777619u;
-        QString &slot = recent[(hash ^ (hash >> 16)) & (kCacheSlots - 1)];
+        QString &slot = recent[(hash ^ (hash >> 16)) & (cacheSlots - 1)];
         if (slot.size() != field.size() || QStringView(slot) != field)
             slot = field.toString();
         return slot;

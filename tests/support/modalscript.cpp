@@ -1,16 +1,20 @@
 #include "modalscript.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
+// The modal or popup widget a step could answer; the editor's own progress
+// dialog is only watched, never answered.
 QWidget *activeModalOrPopup()
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         return popup;
-    return QApplication::activeModalWidget();
+    QWidget *modal = QApplication::activeModalWidget();
+    return qobject_cast<QProgressDialog *>(modal) ? nullptr : modal;
 }
 
 } // namespace
@@ -33,21 +37,24 @@ ModalScript &ModalScript::then(Step step)
 
 void ModalScript::poll()
 {
-    if (steps.isEmpty()) {
-        timer->stop();
-        return;
-    }
     if (running)
         return;
     QWidget *widget = activeModalOrPopup();
-    if (--remainingPolls < 0) {
+    const bool unanswered = widget && widget->isVisible() && !handled.contains(widget);
+    // A dialog that no step is left for would block the test for ever.
+    if (unanswered && steps.isEmpty()) {
+        failed = true;
+        widget->close();
+        return;
+    }
+    if (--remainingPolls < 0 && !steps.isEmpty()) {
         failed = true;
         timer->stop();
         if (widget)
             widget->close();
         return;
     }
-    if (!widget || !widget->isVisible() || handled.contains(widget))
+    if (!unanswered)
         return;
     handled.append(widget);
     running = true;

@@ -13,8 +13,9 @@ class QWidget;
 // Answers the modal dialogs and popup menus that a blocking call opens, in the
 // order they appear. Arm it before the call; each step runs once on the next
 // new modal or popup widget, from the event loop that widget runs. A step
-// that does not recognise its widget, or a widget still open when time runs
-// out, is closed, so that a failing test fails instead of hanging.
+// that does not recognise its widget, a widget still open when time runs
+// out, and a widget that appears when no step is left are closed, so that a
+// failing test fails instead of hanging. Progress dialogs are let be.
 class ModalScript : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // The floor under a load: one plain item per cell, placed in a shown grid with
 // the model's signals on, in a process of its own with the default allocator.
 //
-//   orvanel_bench_floor CELLS RUNS
+//   orvanel_bench_floor CELLS RUNS shared|own
 //
 // Prints the median milliseconds, then the peak and the resident bytes a
 // cell after one fill.
@@ -21,11 +21,16 @@ namespace {
 
 constexpr int kColumns = 10;
 
-void placePlainItems(QTableWidget &grid)
+// With sharedText every item shows one literal, which allocates no text at
+// all; otherwise each gets a short text of its own, as the cells of a loaded
+// table have.
+void placePlainItems(QTableWidget &grid, bool sharedText)
 {
     for (int row = 0; row < grid.rowCount(); ++row) {
-        for (int column = 0; column < kColumns; ++column)
-            grid.setItem(row, column, new QTableWidgetItem(QStringLiteral("cell")));
+        for (int column = 0; column < kColumns; ++column) {
+            grid.setItem(row, column, new QTableWidgetItem(sharedText ? QStringLiteral("cell")
+                                                                      : QString::number(row * kColumns + column)));
+        }
     }
 }
 
@@ -38,12 +43,13 @@ int main(int argc, char *argv[])
     const qint64 cells = app.arguments().value(1).toLongLong();
     const int runs = app.arguments().value(2).toInt();
     const int rows = int(cells / kColumns);
+    const bool sharedText = app.arguments().value(3) == QLatin1String("shared");
 
     // Memory first, in a process that has not filled a grid before.
     const qint64 before = statusKilobytes("VmRSS:");
     auto grid = std::make_unique<QTableWidget>(rows, kColumns);
     grid->show();
-    placePlainItems(*grid);
+    placePlainItems(*grid, sharedText);
     const double peak = (statusKilobytes("VmHWM:") - before) * 1024.0 / cells;
     const double resident = (statusKilobytes("VmRSS:") - before) * 1024.0 / cells;
 
@@ -54,7 +60,7 @@ int main(int argc, char *argv[])
         grid->show();
         QElapsedTimer timer;
         timer.start();
-        placePlainItems(*grid);
+        placePlainItems(*grid, sharedText);
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());

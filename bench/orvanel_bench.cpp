@@ -74,16 +74,18 @@ double median(std::vector<double> values)
 }
 
 // Milliseconds taken by work, as the median of runs; prepare runs untimed
-// before each run.
+// before each run. One run more goes first untimed, so that every figure is
+// taken with the process's memory already mapped, as the floor's is.
 double timeIt(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i <= runs; ++i) {
         prepare();
         QElapsedTimer timer;
         timer.start();
         work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        if (i > 0)
+            times.push_back(timer.nsecsElapsed() / 1e6);
     }
     return median(times);
 }
@@ -155,10 +157,14 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     const double megabytes = QFile(path).size() / 1e6;
     report("\n## %lld cells (%d rows x %d columns, %.1f MB)\n\n", cells, rows, kColumns, megabytes);
 
-    // The floor: a plain item per cell, signals on, default allocator.
-    const QList<double> floorFigures = figuresFromChild(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/orvanel_bench_floor"),
-        {QString::number(cells), QString::number(runs)});
+    // The floor: a plain item per cell, signals on, default allocator; each
+    // with a text of its own, as loaded cells have, and beside it the same
+    // with one shared literal, which allocates no text at all.
+    const QString floorProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/orvanel_bench_floor");
+    const QList<double> floorFigures =
+        figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("own")});
+    const QList<double> sharedFloorFigures =
+        figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("shared")});
     const double floor = floorFigures.value(0);
 
     // Load as a whole, then phase by phase with the same functions.
@@ -179,7 +185,9 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     });
 
     report("| load | ms | ratio to floor |\n|---|---:|---:|\n");
-    report("| floor: plain items, signals on | %.0f | 1.00 |\n", floor);
+    report("| floor: plain items with their own texts, signals on | %.0f | 1.00 |\n", floor);
+    report("| floor with one shared literal text | %.0f | %.2f |\n", sharedFloorFigures.value(0),
+           sharedFloorFigures.value(0) / floor);
     report("| load, total | %.0f | %.2f |\n", load, load / floor);
     report("| read | %.0f | |\n| decode | %.0f | |\n| trim, split, check | %.0f | |\n", read, decode, parse);
     report("| fill | %.0f | %.2f |\n| column sizing | %.0f | |\n", fill, fill / floor, sizing);
@@ -247,9 +255,13 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     const QList<double> loadMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
                                                       {QStringLiteral("--memory"), path, QString::number(cells)});
     report("\n| memory, bytes a cell | peak | resident after |\n|---|---:|---:|\n"
-           "| floor | %.0f | %.0f |\n| load | %.0f | %.0f |\n| load / floor | %.2f | %.2f |\n",
-           floorFigures.value(1), floorFigures.value(2), loadMemory.value(0), loadMemory.value(1),
-           loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2));
+           "| floor, own texts | %.0f | %.0f |\n| floor, one shared text | %.0f | %.0f |\n"
+           "| load | %.0f | %.0f |\n| load / floor, own texts | %.2f | %.2f |\n"
+           "| load / floor, one shared text | %.2f | %.2f |\n",
+           floorFigures.value(1), floorFigures.value(2), sharedFloorFigures.value(1), sharedFloorFigures.value(2),
+           loadMemory.value(0), loadMemory.value(1),
+           loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2),
+           loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr qint64 kDialogAfterMs = 500;
-constexpr qint64 kRepaintEveryMs = 50;
+constexpr qint64 kRepaintEveryMs = 100;
 constexpr int kSteps = 1000;
 
 } // namespace
@@ -28,10 +28,12 @@ LongWork::~LongWork()
 
 void LongWork::progress(qint64 done, qint64 total)
 {
-    if (sinceRepaint.elapsed() < kRepaintEveryMs)
+    // Short work only shows the wait cursor: repainting the grid costs more
+    // than a fast load itself.
+    if (sinceRepaint.elapsed() < kRepaintEveryMs || sinceStart.elapsed() < kDialogAfterMs)
         return;
     sinceRepaint.restart();
-    if (!dialog && sinceStart.elapsed() >= kDialogAfterMs) {
+    if (!dialog) {
         dialog = std::make_unique<QProgressDialog>(label, QString(), 0, kSteps, window);
         dialog->setWindowTitle(QStringLiteral("请稍候"));
         dialog->setWindowModality(Qt::WindowModal);

@@ -10,9 +10,10 @@ class QWidget;
 
 // Keeps the window alive while a load or save runs on the GUI thread: a wait
 // cursor at once, and once the work has taken half a second a modal progress
-// dialog. Progress reports repaint the window a few times a second, without
-// taking user input, so the desktop never takes the program for hung. There
-// is no cancel button: a half-filled grid would be worse than waiting.
+// dialog. From then on progress reports repaint the window ten times a
+// second, without taking user input, so the desktop never takes the program
+// for hung. There is no cancel button: a half-filled grid would be worse
+// than waiting.
 class LongWork
 {
 public:

@@ -126,25 +126,26 @@ choose_menu_entry() {
     poll 5 window_gone "$menu" || fail "the context menu stayed open after choosing entry $3"
 }
 
-# Types PATH into the open file dialog's file name field and accepts it.
-answer_dialog() {
+# Waits for the file dialog to take the keyboard focus, presses the keys
+# given (xdotool key names, or "type TEXT" to type text first) and waits for
+# the dialog to close.
+in_dialog() {
     local dialog
     poll 10 find_dialog >/dev/null || fail "the file dialog did not appear"
     dialog=$(find_dialog)
     poll 5 has_focus "$dialog" || fail "the file dialog did not get the keyboard focus"
-    x type --delay 5 "$1"
-    x key Return
-    poll 5 window_gone "$dialog" || fail "the file dialog stayed open after typing $1 and Return"
+    if [[ $1 == type ]]; then
+        x type --delay 5 "$2"
+        shift 2
+    fi
+    x key "$@"
+    poll 5 window_gone "$dialog" || fail "the file dialog stayed open after the keys $*"
 }
 
-cancel_dialog() {
-    local dialog
-    poll 10 find_dialog >/dev/null || fail "the file dialog did not appear"
-    dialog=$(find_dialog)
-    poll 5 has_focus "$dialog" || fail "the file dialog did not get the keyboard focus"
-    x key Escape
-    poll 5 window_gone "$dialog" || fail "the file dialog stayed open after Escape"
-}
+# Types PATH into the open file dialog's file name field and accepts it.
+answer_dialog() { in_dialog type "$1" Return; }
+
+cancel_dialog() { in_dialog Escape; }
 
 # What the program printed from byte offset $1 on.
 stdout_since() { tail -c +"$(($1 + 1))" "$work/stdout"; }

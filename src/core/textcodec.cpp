@@ -49,85 +49,92 @@ inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&ou
     return 1;
 }
 
-} // namespace
-
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
+// Decodes the bytes, passing ASCII through with its line ends folded and
+// every other sequence to decodeSequence, which writes its UTF-16 units and
+// returns how many bytes it took, or 0 when they are not valid.
+template <typename DecodeSequence>
+std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decodeSequence)
 {
-    // Every byte yields at most one UTF-16 unit, and a 4-byte sequence two.
+    // Every byte yields at most one UTF-16 unit, and a 4-byte UTF-8 sequence two.
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *const begin = text.data();
     QChar *out = begin;
     auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const auto end = p + bytes.size();
-
     while (p < end) {
-        const unsigned char b0 = *p;
-        if (b0 < 0x80) {
+        if (*p < 0x80) {
             p += putAscii(p, end, out);
             continue;
         }
-        char32_t cp;
-        int length;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2; cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3; cp = b0 & 0x0F;
-            if (b0 == 0xE0) lo = 0xA0;       // overlong
-            else if (b0 == 0xED) hi = 0x9F;  // surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4; cp = b0 & 0x07;
-            if (b0 == 0xF0) lo = 0x90;       // overlong
-            else if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-        } else {
+        const int length = decodeSequence(p, end, out);
+        if (length == 0)
             return std::nullopt;
-        }
-        if (end - p < length || p[1] < lo || p[1] > hi)
-            return std::nullopt;
-        for (int i = 1; i < length; ++i) {
-            if (!isContinuation(p[i]))
-                return std::nullopt;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
         p += length;
-        if (cp >= 0x10000) {
-            *out++ = QChar::highSurrogate(cp);
-            *out++ = QChar::lowSurrogate(cp);
-        } else {
-            *out++ = QChar(ushort(cp));
-        }
     }
     text.truncate(int(out - begin));
     return text;
 }
 
+int decodeUtf8Sequence(const unsigned char *p, const unsigned char *end, QChar *&out)
+{
+    const unsigned char b0 = *p;
+    char32_t cp;
+    int length;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2; cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3; cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;       // overlong
+        else if (b0 == 0xED) hi = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4; cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;       // overlong
+        else if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (end - p < length || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if (!isContinuation(p[i]))
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp >= 0x10000) {
+        *out++ = QChar::highSurrogate(cp);
+        *out++ = QChar::lowSurrogate(cp);
+    } else {
+        *out++ = QChar(ushort(cp));
+    }
+    return length;
+}
+
+int decodeGbkSequence(const unsigned char *p, const unsigned char *end, QChar *&out)
+{
+    const unsigned char lead = *p;
+    if (lead < kGbkLeadFirst || lead > 0xFE || end - p < 2)
+        return 0;
+    const unsigned char trail = p[1];
+    if (trail < kGbkTrailFirst || trail > 0xFE)
+        return 0;
+    const std::uint16_t unit = kGbkTable[(lead - kGbkLeadFirst) * kGbkTrailCount + trail - kGbkTrailFirst];
+    if (unit == 0)
+        return 0;
+    *out++ = QChar(unit);
+    return 2;
+}
+
+} // namespace
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    return decodeBytes(bytes, decodeUtf8Sequence);
+}
+
 std::optional<QString> decodeGbk(const QByteArray &bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *const begin = text.data();
-    QChar *out = begin;
-    auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto end = p + bytes.size();
-
-    while (p < end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            p += putAscii(p, end, out);
-            continue;
-        }
-        if (lead < kGbkLeadFirst || lead > 0xFE || end - p < 2)
-            return std::nullopt;
-        const unsigned char trail = p[1];
-        if (trail < kGbkTrailFirst || trail > 0xFE)
-            return std::nullopt;
-        const std::uint16_t unit = kGbkTable[(lead - kGbkLeadFirst) * kGbkTrailCount + trail - kGbkTrailFirst];
-        if (unit == 0)
-            return std::nullopt;
-        *out++ = QChar(unit);
-        p += 2;
-    }
-    text.truncate(int(out - begin));
-    return text;
+    return decodeBytes(bytes, decodeGbkSequence);
 }
 
 std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak)

@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdarg>

@@ -22,10 +22,7 @@ ItemBatch::~ItemBatch()
 
 void ItemBatch::place(int row, int column, QTableWidgetItem *item)
 {
-    if (item)
-        grid->setItem(row, column, item);
-    else
-        delete grid->takeItem(row, column);
+    grid->setItem(row, column, item);
     top = std::min(top, row);
     left = std::min(left, column);
     bottom = std::max(bottom, row);

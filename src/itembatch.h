@@ -15,8 +15,7 @@ public:
     ItemBatch(const ItemBatch &) = delete;
     ItemBatch &operator=(const ItemBatch &) = delete;
 
-    // Puts the item in the cell, deleting the cell's earlier item; a null
-    // item makes the cell empty.
+    // Puts the item in the cell, deleting the cell's earlier item.
     void place(int row, int column, QTableWidgetItem *item);
 
 private:

@@ -42,7 +42,6 @@ void LongWork::progress(qint64 done, qint64 total)
         dialog->setAutoReset(false);
         dialog->show();
     }
-    if (dialog)
-        dialog->setValue(total > 0 ? int(done * kSteps / total) : 0);
+    dialog->setValue(total > 0 ? int(done * kSteps / total) : 0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

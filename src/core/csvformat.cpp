@@ -2,7 +2,6 @@
 
 #include "textcodec.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace csvformat {
@@ -48,14 +47,10 @@ ParseResult parse(const QString &text)
     const QChar *const begin = body.data();
     const QChar *const end = begin + body.size();
 
-    // Cut at every LF; an empty text is one empty line.
-    if (std::find(begin, end, QLatin1Char('\n')) == end) {
-        result.error = ParseError::TooFewLines;
-        return result;
-    }
-
-    // Check every width before building any field text, so that a refused
-    // file costs no allocation per field.
+    // Cut at every LF (an empty text is one empty line) and check every width
+    // before building any field text, so that a refused file costs no
+    // allocation per field. A single line has no width to refuse, so the
+    // line count is checked after the cut.
     struct Line {
         const QChar *begin;
         const QChar *end;
@@ -81,6 +76,11 @@ ParseResult parse(const QString &text)
         } else if (*p == QLatin1Char(',')) {
             ++fields;
         }
+    }
+    if (lines.size() <= 1) {
+        result.error = ParseError::TooFewLines;
+        result.columnCount = 0;
+        return result;
     }
 
     // Equal short fields share one string: exports repeat names, places,

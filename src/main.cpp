@@ -2,6 +2,7 @@
 
 #include "core/commandline.h"
 #include "core/consoleout.h"
+#include "core/programarguments.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,10 +12,8 @@ int main(int argc, char *argv[])
 {
     // The command line is read before the application object exists, so that
     // a bad option ends the program before anything of the desktop is touched.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    QStringList arguments = programArguments(argc, argv);
+    const QString programName = arguments.isEmpty() ? QString() : QFileInfo(arguments.takeFirst()).fileName();
     const CommandLine commandLine = CommandLine::parse(programName, arguments);
     switch (commandLine.outcome) {
     case CommandLine::Outcome::ShowHelp:

@@ -1,4 +1,7 @@
 // The built program, started as a process the way a user or a script starts it.
+#include "core/csvformat.h"
+
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -17,6 +20,24 @@ private slots:
 
 namespace {
 
+// "orvanel", or "orvanel.exe" on Windows: usage lines name the program as it was started.
+QString programName()
+{
+    return QFileInfo(QStringLiteral(ORVANEL_PROGRAM)).fileName();
+}
+
+// Standard output and error break lines as saved tables do.
+QByteArray lineBreak()
+{
+    return csvformat::platformLineBreak();
+}
+
+// The lines of a stream's text, without their line breaks.
+QStringList linesOf(const QByteArray &text)
+{
+    return QString::fromUtf8(text).split(QString::fromLatin1(lineBreak()), Qt::SkipEmptyParts);
+}
+
 QProcessEnvironment offscreen()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -31,10 +52,10 @@ void tst_Program::refusesBadCommandLines_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("lastErrorLine");
 
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << "orvanel: error: unrecognized arguments: --verbose";
-    QTest::newRow("a file name") << QStringList{"table.csv"} << "orvanel: error: unrecognized arguments: table.csv";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << programName() + ": error: unrecognized arguments: --verbose";
+    QTest::newRow("a file name") << QStringList{"table.csv"} << programName() + ": error: unrecognized arguments: table.csv";
     QTest::newRow("runtype without value") << QStringList{"--runtype"}
-                                           << "orvanel: error: argument --runtype: expected one argument";
+                                           << programName() + ": error: argument --runtype: expected one argument";
 }
 
 void tst_Program::refusesBadCommandLines()
@@ -53,8 +74,8 @@ void tst_Program::refusesBadCommandLines()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 2);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    const QStringList errorLines = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(errorLines, (QStringList{"usage: orvanel [-h] [--runtype RUNTYPE]", lastErrorLine}));
+    QCOMPARE(linesOf(program.readAllStandardError()),
+             (QStringList{"usage: " + programName() + " [-h] [--runtype RUNTYPE]", lastErrorLine}));
 }
 
 void tst_Program::help_data()
@@ -77,19 +98,20 @@ void tst_Program::help()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardError(), QByteArray());
-    const QString help = QString::fromUtf8(program.readAllStandardOutput());
-    QVERIFY2(help.startsWith("usage: orvanel [-h] [--runtype RUNTYPE]\n"), qPrintable(help));
-    QVERIFY(help.contains("\nmanual to this script\n"));
-    QVERIFY(help.contains("-h, --help"));
+    const QStringList help = linesOf(program.readAllStandardOutput());
+    QVERIFY2(!help.isEmpty() && help.first() == "usage: " + programName() + " [-h] [--runtype RUNTYPE]",
+             qPrintable(help.join('\n')));
+    QVERIFY(help.contains("manual to this script"));
+    QVERIFY(!help.filter("-h, --help").isEmpty());
 }
 
 void tst_Program::echoesRuntypeFirst_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("firstLine");
-    QTest::newRow("absent") << QStringList{} << QByteArray("\n");
-    QTest::newRow("separate") << QStringList{"--runtype", "测试 run"} << QByteArray("测试 run\n");
-    QTest::newRow("joined prefix") << QStringList{"--runt=prod"} << QByteArray("prod\n");
+    QTest::newRow("absent") << QStringList{} << lineBreak();
+    QTest::newRow("separate") << QStringList{"--runtype", "测试 run"} << QByteArray("测试 run") + lineBreak();
+    QTest::newRow("joined prefix") << QStringList{"--runt=prod"} << QByteArray("prod") + lineBreak();
 }
 
 void tst_Program::echoesRuntypeFirst()

@@ -3,8 +3,9 @@
 
 class QString;
 
-// Text goes out as UTF-8 and is flushed at once: other programs read the
-// editor's output while it runs.
+// The editor's diagnostic lines and the command line's messages. Text goes
+// out at once, as UTF-8 where it goes to a file or a pipe: other programs
+// read the editor's output while it runs.
 namespace consoleout {
 
 // The text and a line break, on standard output.

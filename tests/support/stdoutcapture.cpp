@@ -31,7 +31,8 @@ QStringList StdoutCapture::lines()
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return {};
-    QString text = QString::fromUtf8(bytes);
+    // Windows breaks the lines with CR LF.
+    QString text = QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     QStringList lines = text.split(QLatin1Char('\n'));

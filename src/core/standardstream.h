@@ -1,0 +1,13 @@
+#ifndef STANDARDSTREAM_H
+#define STANDARDSTREAM_H
+
+class QString;
+
+// Writing text to the process's standard output or error, the one thing of
+// the console that differs between platforms. Each call's text is out of
+// the process when it returns: other programs read it while the editor runs.
+enum class StandardStream { Output, Error };
+
+void writeStandardStream(StandardStream stream, const QString &text);
+
+#endif

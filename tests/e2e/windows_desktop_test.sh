@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Drives the Windows build of the editor under wine, on a virtual X screen,
+# the way a person would: its real Windows platform plugin and the file
+# dialogs it shows on Windows, xdotool as mouse and keyboard, xclip reading
+# the clipboard (wine shares the X clipboard).
+#
+# Usage (DISPLAY and WINEPREFIX set, as scripts/windows/with-wine does):
+#   tests/e2e/windows_desktop_test.sh PATH/TO/orvanel.exe
+#
+# Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
+# exits non-zero when a scenario failed. The scenarios run in order against
+# one run of the program.
+set -euo pipefail
+shopt -s inherit_errexit
+
+(($# == 1)) || { echo "usage: $0 PATH/TO/orvanel.exe" >&2; exit 2; }
+program=$(realpath "$1")
+[[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} ]] || { echo "$0: DISPLAY and WINEPREFIX must be set" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in wine winepath xdotool xclip; do
+    command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-wine-desktop.XXXXXX")
+# The program's working folder, where its dialogs open: a Chinese name.
+data="$work/数据 表格"
+mkdir -p "$data"
+cp "$here/people.csv" "$data/people.csv"
+cp "$here/../fixtures/gbk.csv" "$data/gbk.csv"
+keep_work=0
+cleanup() {
+    [[ -s $work/program.pid ]] && kill "$(cat "$work/program.pid")" 2>/dev/null || true
+    if ((keep_work)); then echo "output kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+x() { timeout 10 xdotool "$@"; }
+poll() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+fail() { echo "$*" >&2; exit 1; }
+show_bytes() { od -An -c | sed 's/^/        /' >&2; }
+
+# The program's visible windows; wine names their X class after the executable.
+visible_windows() { x search --onlyvisible --class '^orvanel\.exe$' 2>/dev/null || true; }
+window_gone() { ! visible_windows | grep -qx "$1"; }
+find_named() {
+    local id
+    for id in $(visible_windows); do
+        [[ $(x getwindowname "$id" 2>/dev/null) == "$1" ]] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+find_popup() {
+    local id name
+    for id in $(visible_windows); do
+        [[ $id == "$main_window" ]] && continue
+        name=$(x getwindowname "$id" 2>/dev/null || true)
+        [[ $name == "选取文件" ]] && continue
+        echo "$id"
+        return 0
+    done
+    return 1
+}
+
+# Right-clicks the grid, waits for the menu, presses the keys given and
+# waits for the menu to close.
+in_menu() {
+    local menu
+    x mousemove --window "$main_window" 400 300 click 3
+    poll 10 find_popup >/dev/null || fail "no context menu appeared after a right-click on the grid"
+    menu=$(find_popup)
+    x key "$@"
+    poll 5 window_gone "$menu" || fail "the context menu stayed open after the keys $*"
+}
+
+# Types the file name into the file dialog and presses Enter.
+answer_dialog() {
+    local dialog
+    find_dialog() { find_named "选取文件"; }
+    poll 15 find_dialog >/dev/null || fail "the file dialog did not appear"
+    dialog=$(find_dialog)
+    sleep 0.5
+    x type --delay 20 "$1"
+    x key Return
+    poll 10 window_gone "$dialog" || fail "the file dialog stayed open after typing $1 and Enter"
+}
+
+# The program's standard output from byte offset $1 on, with the CR LF line
+# breaks of Windows checked and made LF.
+stdout_since() { tail -c +"$(($1 + 1))" "$work/stdout"; }
+stdout_size() { stat -c %s "$work/stdout"; }
+expect_stdout() {
+    local offset=$1 expected=${2//$'\n'/$'\r\n'}
+    stdout_matches() { [[ $(stdout_since "$offset"; echo .) == "$expected." ]]; }
+    if ! poll 10 stdout_matches; then
+        echo "the program printed:" >&2
+        stdout_since "$offset" | show_bytes
+        echo "expected:" >&2
+        printf '%s' "$expected" | show_bytes
+        fail "unexpected standard output"
+    fi
+}
+
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+# Selects the whole grid from its first cell and copies it.
+expect_whole_table_copied() {
+    local expected=$1
+    x mousemove --window "$main_window" 200 25 click 1
+    x key ctrl+a ctrl+c
+    clipboard_matches() { [[ $(clipboard; echo .) == "$expected." ]]; }
+    if ! poll 5 clipboard_matches; then
+        echo "the clipboard holds:" >&2
+        { clipboard || echo "(no text)"; } | show_bytes
+        echo "expected:" >&2
+        printf '%s' "$expected" | show_bytes
+        fail "unexpected clipboard text after Ctrl+A, Ctrl+C"
+    fi
+}
+
+passed=0
+failed=0
+scenario() {
+    local status
+    set +e
+    ( set -e; "$2" ) 2>"$work/$2.log"
+    status=$?
+    set -e
+    if ((status == 0)); then
+        echo "PASS: $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL: $1"
+        sed 's/^/    /' "$work/$2.log"
+        failed=$((failed + 1))
+        keep_work=1
+    fi
+}
+
+(
+    cd "$data"
+    wine "$program" --runtype wine-e2e >"$work/stdout" 2>"$work/stderr" &
+    echo $! >"$work/program.pid"
+    status=0
+    wait $! || status=$?
+    echo "$status" >"$work/status"
+) &
+main_window=""
+data_windows=$(winepath -w "$data" | tr '\\' '/')
+
+starts() {
+    find_main() { find_named "OrvanelV1.1   by Vellaquin(Tormelind)"; }
+    poll 30 find_main >/dev/null || fail "no window titled 'OrvanelV1.1   by Vellaquin(Tormelind)' appeared"
+    find_main >"$work/main_window"
+    expect_stdout 0 $'wine-e2e\n'
+}
+scenario "the window appears with its title and --runtype is echoed" starts
+main_window=$(cat "$work/main_window" 2>/dev/null || true)
+[[ -n $main_window ]] || { echo "0 passed, 1 failed"; exit 1; }
+
+menu_opens() {
+    local offset
+    offset=$(stdout_size)
+    in_menu Escape
+    expect_stdout "$offset" $'123123123123\n'
+}
+scenario "the context menu opens and Escape closes it" menu_opens
+
+import_from_chinese_folder() {
+    local offset
+    offset=$(stdout_size)
+    in_menu Down Return
+    answer_dialog people.csv
+    expect_stdout "$offset" $'\n你选择的文件为:\n'"$data_windows/people.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n'
+    expect_whole_table_copied $'name\tcity\tage\t\nAnna\tOslo\t31\t\nBo\t\t27\t\nCai\tRome\t\t\n'
+}
+scenario "a file in a folder with a Chinese name is imported through the Windows dialog and copied" import_from_chinese_folder
+
+save_with_crlf() {
+    local offset
+    offset=$(stdout_size)
+    in_menu Up Return # 保存csv文件, the last entry
+    answer_dialog saved.csv
+    saved() { [[ -f $data/saved.csv ]] && [[ $(cat "$data/saved.csv"; echo .) == $'name,city,age\r\nAnna,Oslo,31\r\nBo,,27\r\nCai,Rome, .' ]]; }
+    if ! poll 10 saved; then
+        [[ -f $data/saved.csv ]] && { echo "saved.csv holds:" >&2; show_bytes <"$data/saved.csv"; }
+        fail "saved.csv is missing or is not the table with CR LF line breaks"
+    fi
+    expect_stdout "$offset" ""
+}
+scenario "saving writes the table with CR LF line breaks" save_with_crlf
+
+import_gbk() {
+    local offset
+    offset=$(stdout_size)
+    in_menu Up Up Return # 导入csv文件, the seventh entry
+    answer_dialog gbk.csv
+    expect_stdout "$offset" $'\n你选择的文件为:\n'"$data_windows/gbk.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n'
+    expect_whole_table_copied $'姓名\t城市\t金额\t\n张三\t北京\t100\t\n李四\t上海\t\t\n'
+}
+scenario "a GBK file loads" import_gbk
+
+closes() {
+    x mousemove --window "$main_window" 400 300
+    x key --window "$main_window" alt+F4
+    exited() { [[ -s $work/status ]]; }
+    poll 15 exited || fail "the program still runs 15 s after Alt+F4"
+    [[ $(cat "$work/status") == 0 ]] || fail "the program ended with status $(cat "$work/status")"
+    [[ ! -s $work/stderr ]] || { echo "standard error:" >&2; sed 's/^/    /' "$work/stderr" >&2; }
+}
+scenario "Alt+F4 ends the program with status 0" closes
+
+echo "$passed passed, $failed failed"
+((failed == 0))

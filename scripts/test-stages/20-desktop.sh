@@ -4,7 +4,8 @@
 # file dialogs, Ctrl+C read back by another program, closing the window.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-scripts/install-deps xvfb xauth xdotool xclip x11-utils imagemagick evilwm
+# evilwm needs an X core font, which xfonts-base brings, or it exits at once.
+scripts/install-deps xvfb xauth xdotool xclip x11-utils imagemagick evilwm xfonts-base
 
 if [[ ! -f build/CMakeCache.txt ]]; then
     scripts/install-deps $(cat scripts/build-packages.txt)

@@ -6,7 +6,8 @@
 #
 # Usage: tests/e2e/desktop_test.sh PATH/TO/orvanel
 #
-# Needs: Xvfb, evilwm, xdotool, xclip, ImageMagick (import, convert).
+# Needs: Xvfb, evilwm with an X core font (xfonts-base), xdotool, xclip,
+# xprop, ImageMagick (import, convert).
 # Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
 # exits non-zero when a scenario failed. The scenarios run in order against
 # one run of the program, each starting where the one before left it. On
@@ -20,7 +21,7 @@ program=$(realpath "$1")
 [[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
 fixtures=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb evilwm xdotool xclip import convert; do
+for tool in Xvfb evilwm xdotool xclip xprop import convert; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
@@ -283,6 +284,17 @@ export DISPLAY=:$(head -n1 "$work/display")
 
 evilwm >"$work/evilwm.log" 2>&1 &
 wm_pid=$!
+# Without its window manager every scenario that closes or focuses a window
+# would fail for a reason of the test machine; say so at once instead.
+wm_running() {
+    kill -0 "$wm_pid" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+if ! poll 5 wm_running || ! kill -0 "$wm_pid" 2>/dev/null; then
+    echo "$0: the window manager evilwm is not running; it said:" >&2
+    sed 's/^/    /' "$work/evilwm.log" >&2
+    echo "(evilwm needs an X core font, such as those of the package xfonts-base)" >&2
+    exit 1
+fi
 
 # The program runs with a home and settings of its own, the plain Qt look
 # and Qt's own file dialogs, in the folder with the fixture.

@@ -113,10 +113,7 @@ void LongWork::showProgressWindow()
     layout->addWidget(bar);
     progressWindow->setFixedWidth(kWindowWidth);
     progressWindow->adjustSize();
-    if (window) {
-        const QRect over = window->frameGeometry();
-        progressWindow->move(over.center() - progressWindow->rect().center());
-    }
+    progressWindow->move(window->frameGeometry().center() - progressWindow->rect().center());
     progressWindow->show();
 }
 

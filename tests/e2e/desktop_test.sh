@@ -446,14 +446,16 @@ clone_add_and_save() {
 }
 scenario "clone a row, add a blank row, save through the file dialog" clone_add_and_save
 
-# While a large file loads, neither the keyboard nor the mouse reaches the
-# program: Escape leaves the progress window open, and a right-click opens
-# the context menu only once the load is over, then offering every entry.
+# While a large file (10 million cells, a load of over a second) loads,
+# neither the keyboard nor the mouse reaches the program: Escape and a
+# right-click made while the progress window shows wait for the load's end,
+# so the menu then offers every entry. (Escape used to close the progress
+# window, and the menu opened mid-load offering only the import entry.)
 input_waits_for_long_load() {
     local offset menu height
     awk 'BEGIN {
         print "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9"
-        for (row = 1; row < 400000; ++row) {
+        for (row = 1; row < 1000000; ++row) {
             line = "r" row
             for (column = 1; column < 10; ++column) line = line "," (row * column) % 9973
             print line
@@ -466,8 +468,7 @@ input_waits_for_long_load() {
     x key Escape
     # Near the top left, clear of the progress window in the middle.
     x mousemove --window "$main_window" 100 40 click 3
-    sleep 0.3
-    find_progress >/dev/null || fail "the progress window closed at once after Escape (or the load was too short to tell)"
+    find_progress >/dev/null || fail "the progress window was gone right after the keys (or the load was too short to tell)"
     while find_progress >/dev/null; do sleep 0.05; done
     # A menu built during the load would offer only the import entry.
     poll 10 find_popup >/dev/null || fail "the right-click made during the load opened no menu after it"

@@ -1,47 +1,131 @@
 #include "longwork.h"
 
 #include <QApplication>
-#include <QProgressDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 
-constexpr qint64 kDialogAfterMs = 500;
 constexpr qint64 kRepaintEveryMs = 100;
 constexpr int kSteps = 1000;
+constexpr int kWindowWidth = 360;
+
+qint64 windowDelayMs = 500;
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
+
+const char *const LongWork::progressWindowName = "longWorkProgress";
+
+void LongWork::setWindowDelayMs(qint64 ms)
+{
+    windowDelayMs = ms;
+}
 
 LongWork::LongWork(QWidget *window, const QString &label)
     : window(window)
     , label(label)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
     sinceStart.start();
     sinceRepaint.start();
 }
 
 LongWork::~LongWork()
 {
-    dialog.reset();
+    progressWindow.reset();
+    qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
+    if (closeRefused) {
+        // Closed once the command has returned to the event loop it was
+        // started from, and not in a dialog that the command opens next (the
+        // save dialog after gathering the grid): deferred deletion waits for
+        // exactly that.
+        auto *replay = new QObject(qApp);
+        connect(replay, &QObject::destroyed, window, &QWidget::close);
+        replay->deleteLater();
+    }
 }
 
 void LongWork::progress(qint64 done, qint64 total)
 {
     // Short work only shows the wait cursor: repainting the grid costs more
     // than a fast load itself.
-    if (sinceRepaint.elapsed() < kRepaintEveryMs || sinceStart.elapsed() < kDialogAfterMs)
+    if (sinceStart.elapsed() < windowDelayMs || (progressWindow && sinceRepaint.elapsed() < kRepaintEveryMs))
         return;
     sinceRepaint.restart();
-    if (!dialog) {
-        dialog = std::make_unique<QProgressDialog>(label, QString(), 0, kSteps, window);
-        dialog->setWindowTitle(QStringLiteral("请稍候"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setMinimumDuration(0);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        dialog->show();
-    }
-    dialog->setValue(total > 0 ? int(done * kSteps / total) : 0);
+    if (!progressWindow)
+        showProgressWindow();
+    bar->setValue(total > 0 ? int(done * kSteps / total) : 0);
+    // Real input stays queued for after the work; only painting and the
+    // desktop's requests are handled here.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void LongWork::showProgressWindow()
+{
+    // A plain window rather than QProgressDialog, whose setValue handles
+    // user input itself and which closes on Escape.
+    progressWindow = std::make_unique<QWidget>(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progressWindow->setObjectName(QLatin1String(progressWindowName));
+    progressWindow->setWindowTitle(QStringLiteral("请稍候"));
+    progressWindow->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(progressWindow.get());
+    auto *text = new QLabel(label);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    bar = new QProgressBar;
+    bar->setRange(0, kSteps);
+    layout->addWidget(bar);
+    progressWindow->setFixedWidth(kWindowWidth);
+    progressWindow->adjustSize();
+    progressWindow->move(window->frameGeometry().center() - progressWindow->rect().center());
+    progressWindow->show();
+}
+
+bool LongWork::eventFilter(QObject *watched, QEvent *event)
+{
+    // A close request from the desktop reaches the window's QWindow first,
+    // which passes it on to the widget; it is refused there, where it shows
+    // whose it was.
+    if (event->type() == QEvent::Close && watched->isWidgetType()) {
+        event->ignore();
+        closeRefused = closeRefused || watched == window;
+        return true;
+    }
+    return isUserInput(event->type());
 }

@@ -2,35 +2,52 @@
 #define LONGWORK_H
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <memory>
 
-class QProgressDialog;
+class QProgressBar;
 class QWidget;
 
 // Keeps the window alive while a load or save runs on the GUI thread: a wait
-// cursor at once, and once the work has taken half a second a modal progress
-// dialog. From then on progress reports repaint the window ten times a
-// second, without taking user input, so the desktop never takes the program
-// for hung. There is no cancel button: a half-filled grid would be worse
-// than waiting.
-class LongWork
+// cursor at once, and once the work has taken half a second a small modal
+// progress window titled "请稍候". From then on progress reports repaint the
+// window ten times a second, so the desktop never takes the program for hung.
+//
+// Nothing but painting reaches the program meanwhile. Progress reports leave
+// real input queued for after the work, and while a LongWork lives it refuses
+// any input that is sent to a widget directly and every close request: the
+// progress window cannot be dismissed, and a request to close the main
+// window is carried out once the command that did the work has returned.
+// There is no cancel button: a half-filled grid would be worse than waiting.
+class LongWork : public QObject
 {
 public:
     LongWork(QWidget *window, const QString &label);
-    ~LongWork();
-    LongWork(const LongWork &) = delete;
-    LongWork &operator=(const LongWork &) = delete;
+    ~LongWork() override;
 
     // Cheap enough to call for every few thousand cells.
     void progress(qint64 done, qint64 total);
 
+    // The progress window's object name, by which tests find it.
+    static const char *const progressWindowName;
+
+    // How long work runs before the progress window shows; tests shorten it.
+    static void setWindowDelayMs(qint64 ms);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void showProgressWindow();
+
     QWidget *window;
     QString label;
     QElapsedTimer sinceStart;
     QElapsedTimer sinceRepaint;
-    std::unique_ptr<QProgressDialog> dialog;
+    std::unique_ptr<QWidget> progressWindow;
+    QProgressBar *bar = nullptr;
+    bool closeRefused = false;
 };
 
 #endif

@@ -1,19 +1,117 @@
 #include "longwork.h"
 
+#include "stdoutcapture.h"
+#include "table.h"
+#include "tablesupport.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
-#include <QProgressDialog>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class tst_LongWork : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void waitCursorWhileWorking();
-    void progressDialogAfterHalfASecond();
+    void progressWindowAfterHalfASecond();
+    void inputDuringWork_data();
+    void inputDuringWork();
 };
+
+namespace {
+
+QWidget *progressWindow(const QWidget &window)
+{
+    return window.findChild<QWidget *>(QLatin1String(LongWork::progressWindowName));
+}
+
+// What a user got from clicking and typing while the work ran, noted from
+// inside the work each time a progress window showed.
+struct Intrusions {
+    int times = 0;
+    bool progressWindowClosed = false;
+    bool windowClosed = false;
+    bool menuOpened = false;
+    bool editorOpened = false;
+    bool clipboardChanged = false;
+    QStringList output;
+};
+
+// Acts as that user from a timer, which fires inside the work's own event
+// handling once its progress window shows.
+class Intruder : public QObject
+{
+public:
+    Intruder(Table &table, StdoutCapture &capture)
+        : table(table)
+        , capture(capture)
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &Intruder::intrude);
+        timer->start(0);
+    }
+
+    Intrusions seen;
+
+private:
+    void intrude()
+    {
+        QWidget *progress = progressWindow(table);
+        if (!progress || !progress->isVisible() || progress == lastProgress)
+            return;
+        lastProgress = progress;
+        ++seen.times;
+        QTableWidget *grid = table.tableWidget;
+        QWidget *viewport = grid->viewport();
+        const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+
+        QTest::keyClick(progress, Qt::Key_Escape);
+        progress->close();
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, cell);
+        rightClickGrid(table);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::keyClick(grid, Qt::Key_X);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+        table.close();
+
+        seen.progressWindowClosed = seen.progressWindowClosed || !progress->isVisible();
+        seen.windowClosed = seen.windowClosed || !table.isVisible();
+        seen.menuOpened = seen.menuOpened || QApplication::activePopupWidget();
+        for (const QLineEdit *editor : grid->findChildren<QLineEdit *>())
+            seen.editorOpened = seen.editorOpened || editor->isVisible();
+        seen.clipboardChanged = seen.clipboardChanged || QApplication::clipboard()->text() != clipboardBefore;
+        seen.output = capture.lines();
+    }
+
+    Table &table;
+    StdoutCapture &capture;
+    const QString clipboardBefore = QApplication::clipboard()->text();
+    QWidget *lastProgress = nullptr;
+};
+
+const QString kClipboard = QStringLiteral("clipboard before the work");
+const QByteArray kFile = "h1,h2,h3\na,,c\nd,e\ng,h,i";
+const QStringList kGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
+const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行", "增加空白列",
+                              "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
+
+} // namespace
+
+void tst_LongWork::cleanup()
+{
+    LongWork::setWindowDelayMs(500);
+    QVERIFY(strayWindows().isEmpty());
+}
 
 void tst_LongWork::waitCursorWhileWorking()
 {
@@ -23,12 +121,12 @@ void tst_LongWork::waitCursorWhileWorking()
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         work.progress(1, 2);
-        QVERIFY(!window.findChild<QProgressDialog *>()); // short work shows no dialog
+        QVERIFY(!progressWindow(window)); // short work shows no window
     }
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void tst_LongWork::progressDialogAfterHalfASecond()
+void tst_LongWork::progressWindowAfterHalfASecond()
 {
     QWidget window;
     window.show();
@@ -36,15 +134,78 @@ void tst_LongWork::progressDialogAfterHalfASecond()
         LongWork work(&window, QStringLiteral("正在导入 a.csv"));
         QTest::qSleep(600);
         work.progress(1, 4);
-        auto *dialog = window.findChild<QProgressDialog *>();
-        QVERIFY(dialog);
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-        QCOMPARE(dialog->labelText(), QStringLiteral("正在导入 a.csv"));
-        QVERIFY(dialog->findChildren<QPushButton *>().isEmpty()); // nothing to cancel with
-        QCOMPARE(dialog->value() * 4, dialog->maximum());
+        QWidget *progress = progressWindow(window);
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->windowTitle(), QStringLiteral("请稍候"));
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QVERIFY(!(progress->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(progress->findChild<QLabel *>()->text(), QStringLiteral("正在导入 a.csv"));
+        QVERIFY(progress->findChildren<QPushButton *>().isEmpty()); // nothing to cancel with
+        const QProgressBar *bar = progress->findChild<QProgressBar *>();
+        QCOMPARE(bar->value() * 4, bar->maximum());
     }
-    QVERIFY(!window.findChild<QProgressDialog *>());
+    QVERIFY(!progressWindow(window));
+}
+
+void tst_LongWork::inputDuringWork_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("output");
+
+    QTest::newRow("load") << false << QStringList{"", "你选择的文件为:", "<file>", "文件筛选器类型:  CSV Files (*.csv)"};
+    QTest::newRow("save") << true << QStringList();
+}
+
+void tst_LongWork::inputDuringWork()
+{
+    QFETCH(bool, save);
+    QFETCH(QStringList, output);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("table.csv"));
+    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    writeBytes(file, kFile);
+    output.replaceInStrings(QStringLiteral("<file>"), file);
+
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, file));
+    table.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&table));
+    table.tableWidget->setFocus();
+    table.tableWidget->selectAll();
+    QApplication::clipboard()->setText(kClipboard);
+
+    // Even this small table's work shows the progress window at once.
+    LongWork::setWindowDelayMs(0);
+    StdoutCapture capture;
+    Intruder intruder(table, capture);
+    const bool ran = save ? saveFile(table, saved)
+                          : runMenuCommand(table, QStringLiteral("导入csv文件"), {steps::acceptFileDialog(file)});
+    const Intrusions seen = intruder.seen;
+
+    QCOMPARE(seen.times, save ? 2 : 1); // a save gathers the grid, then writes
+    QVERIFY(!seen.progressWindowClosed);
+    QVERIFY(!seen.windowClosed);
+    QVERIFY(!seen.menuOpened);
+    QVERIFY(!seen.editorOpened);
+    QVERIFY(!seen.clipboardChanged);
+    QCOMPARE(seen.output, output);
+    QVERIFY(ran);
+    QCOMPARE(capture.lines(), output);
+
+    QCOMPARE(gridContents(table.tableWidget), kGrid);
+    if (save)
+        QCOMPARE(readBytes(saved), QByteArray(kFile).replace("d,e\n", "d,e, \n"));
+    QCOMPARE(QApplication::clipboard()->text(), kClipboard);
+
+    // The close asked for during the work happens once the command is over.
+    QVERIFY(table.isVisible());
+    QTRY_VERIFY(!table.isVisible());
+
+    table.show();
+    QCOMPARE(offeredMenuEntries(table), kAllEntries);
 }
 
 QTEST_MAIN(tst_LongWork)

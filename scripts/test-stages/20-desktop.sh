@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the built editor on a real X desktop (Xvfb with a small window
 # manager) and drives it with mouse and keyboard: import and save through the
-# file dialogs, Ctrl+C read back by another program, closing the window.
+# file dialogs, Ctrl+C read back by another program, input during a long
+# load, closing the window.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-scripts/install-deps xvfb xauth xdotool xclip x11-utils imagemagick evilwm
+# evilwm needs an X core font, which xfonts-base brings, or it exits at once.
+scripts/install-deps xvfb xauth xdotool xclip x11-utils imagemagick evilwm xfonts-base
 
 if [[ ! -f build/CMakeCache.txt ]]; then
     scripts/install-deps $(cat scripts/build-packages.txt)

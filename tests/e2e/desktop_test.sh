@@ -6,7 +6,8 @@
 #
 # Usage: tests/e2e/desktop_test.sh PATH/TO/orvanel
 #
-# Needs: Xvfb, evilwm, xdotool, xclip, ImageMagick (import, convert).
+# Needs: Xvfb, evilwm with the X core font "fixed" (xfonts-base), xdotool, xclip,
+# xprop, ImageMagick (import, convert).
 # Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
 # exits non-zero when a scenario failed. The scenarios run in order against
 # one run of the program, each starting where the one before left it. On
@@ -20,7 +21,7 @@ program=$(realpath "$1")
 [[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
 fixtures=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb evilwm xdotool xclip import convert; do
+for tool in Xvfb evilwm xdotool xclip xprop import convert; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
@@ -80,14 +81,26 @@ program_pid() { cat "$work/program.pid"; }
 visible_windows() { x search --onlyvisible --pid "$(program_pid)" 2>/dev/null || true; }
 
 # A popup (the context menu) is a visible window of the program other than
-# the main window and its dialogs.
+# the main window, its dialogs and its progress window.
 find_popup() {
     local id
     for id in $(visible_windows); do
         [[ $id == "$main_window" ]] && continue
-        [[ $(x getwindowname "$id" 2>/dev/null) == "选取文件" ]] && continue
+        [[ $(x getwindowname "$id" 2>/dev/null) == @(选取文件|请稍候) ]] && continue
         echo "$id"
         return 0
+    done
+    return 1
+}
+
+# The progress window of a long load or save.
+find_progress() {
+    local id
+    for id in $(visible_windows); do
+        if [[ $(x getwindowname "$id" 2>/dev/null) == "请稍候" ]]; then
+            echo "$id"
+            return 0
+        fi
     done
     return 1
 }
@@ -281,8 +294,21 @@ display_known() { [[ -s $work/display ]]; }
 poll 10 display_known || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-evilwm >"$work/evilwm.log" 2>&1 &
+# evilwm's own default font, "variable", is a Helvetica that few machines
+# have; "fixed" comes with xfonts-base.
+evilwm -fn fixed >"$work/evilwm.log" 2>&1 &
 wm_pid=$!
+# Without its window manager every scenario that closes or focuses a window
+# would fail for a reason of the test machine; say so at once instead.
+wm_running() {
+    kill -0 "$wm_pid" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+if ! poll 5 wm_running || ! kill -0 "$wm_pid" 2>/dev/null; then
+    echo "$0: the window manager evilwm is not running; it said:" >&2
+    sed 's/^/    /' "$work/evilwm.log" >&2
+    echo "(evilwm needs the X core font \"fixed\", which the package xfonts-base has)" >&2
+    exit 1
+fi
 
 # The program runs with a home and settings of its own, the plain Qt look
 # and Qt's own file dialogs, in the folder with the fixture.
@@ -395,6 +421,7 @@ clone_add_and_save() {
     height1=$(cat "$work/menu1.height")
     x key Escape
     poll 5 window_gone "$menu" || fail "Escape did not close the context menu"
+    echo "$height8" >"$work/menu8.height"
     entry=$(((height8 - height1) / 7))
     ((entry > 0 && (height8 - height1) % 7 == 0 && height1 >= entry)) ||
         fail "the menu is $height8 pixels high after a load, $height1 before: not eight entries"
@@ -419,6 +446,42 @@ clone_add_and_save() {
 }
 scenario "clone a row, add a blank row, save through the file dialog" clone_add_and_save
 
+# While a large file (10 million cells, a load of over a second) loads,
+# neither the keyboard nor the mouse reaches the program: Escape and a
+# right-click made while the progress window shows wait for the load's end,
+# so the menu then offers every entry. (Escape used to close the progress
+# window, and the menu opened mid-load offering only the import entry.)
+input_waits_for_long_load() {
+    local offset menu height
+    awk 'BEGIN {
+        print "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9"
+        for (row = 1; row < 1000000; ++row) {
+            line = "r" row
+            for (column = 1; column < 10; ++column) line = line "," (row * column) % 9973
+            print line
+        }
+    }' >"$data/large.csv"
+    offset=$(stdout_size)
+    choose_menu_entry 200 200 7 # 导入csv文件
+    answer_dialog "$data/large.csv"
+    poll 20 find_progress >/dev/null || fail "no window titled 请稍候 appeared while large.csv loaded"
+    x key Escape
+    # Near the top left, clear of the progress window in the middle.
+    x mousemove --window "$main_window" 100 40 click 3
+    find_progress >/dev/null || fail "the progress window was gone right after the keys (or the load was too short to tell)"
+    while find_progress >/dev/null; do sleep 0.05; done
+    # A menu built during the load would offer only the import entry.
+    poll 10 find_popup >/dev/null || fail "the right-click made during the load opened no menu after it"
+    menu=$(find_popup)
+    height=$(x getwindowgeometry --shell "$menu" | sed -n 's/^HEIGHT=//p')
+    [[ $height == "$(cat "$work/menu8.height")" ]] ||
+        fail "the menu after the load is $height pixels high, not $(cat "$work/menu8.height") as with all eight entries"
+    x key Escape
+    poll 5 window_gone "$menu" || fail "Escape did not close the context menu"
+    expect_stdout "$offset" $'\n你选择的文件为:\n'"$data/large.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
+}
+scenario "keys and clicks during a long load wait for its end" input_waits_for_long_load
+
 close_window() {
     # evilwm's Ctrl+Alt+Escape asks the window under the pointer to close,
     # as the close button of a title bar would.
@@ -432,6 +495,7 @@ close_window() {
     local expected
     expected=$'e2e\n123123123123\n\n取消选择\n\n你选择的文件为:\n'"$data/people.csv"
     expected+=$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
+    expected+=$'\n你选择的文件为:\n'"$data/large.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
     expect_stdout 0 "$expected"
 }
 scenario "closing the window ends the program with status 0" close_window

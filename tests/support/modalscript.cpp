@@ -1,20 +1,21 @@
 #include "modalscript.h"
 
+#include "longwork.h"
+
 #include <QApplication>
-#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
 // The modal or popup widget a step could answer; the editor's own progress
-// dialog is only watched, never answered.
+// window is only watched, never answered.
 QWidget *activeModalOrPopup()
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         return popup;
     QWidget *modal = QApplication::activeModalWidget();
-    return qobject_cast<QProgressDialog *>(modal) ? nullptr : modal;
+    return modal && modal->objectName() == QLatin1String(LongWork::progressWindowName) ? nullptr : modal;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ class QWidget;
 // new modal or popup widget, from the event loop that widget runs. A step
 // that does not recognise its widget, a widget still open when time runs
 // out, and a widget that appears when no step is left are closed, so that a
-// failing test fails instead of hanging. Progress dialogs are let be.
+// failing test fails instead of hanging. Progress windows are let be.
 class ModalScript : public QObject
 {
     Q_OBJECT

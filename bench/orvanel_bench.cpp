@@ -1,7 +1,7 @@
 // Figures for large files: load and save phases, the editing commands and the
 // memory a loaded table takes, beside the floor of one plain item per cell.
 //
-//   orvanel_bench [--sizes 1,4] [--runs 3]     sizes in millions of cells
+//   orvanel_bench [--sizes 1,4,25] [--runs 3]     sizes in millions of cells
 //
 // Each figure is the median of the runs. Memory is measured in a child
 // process per figure, so that one measurement's peak does not hide another's;
@@ -90,14 +90,39 @@ double timeIt(int runs, const std::function<void()> &prepare, const std::functio
 }
 
 // Child process: prints the peak and the resident bytes a cell that one
-// load adds to the process.
+// load adds to the process, and the address space it adds at the peak and
+// after.
 int measureLoadMemory(const QString &path, qint64 cells)
 {
     Table table;
     const qint64 before = statusKilobytes("VmRSS:");
+    const qint64 mappedBefore = statusKilobytes("VmSize:");
     table.load_data(path);
-    std::printf("%.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
-                (statusKilobytes("VmRSS:") - before) * 1024.0 / cells);
+    std::printf("%.1f %.1f %.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
+                (statusKilobytes("VmRSS:") - before) * 1024.0 / cells,
+                (statusKilobytes("VmPeak:") - mappedBefore) * 1024.0 / cells,
+                (statusKilobytes("VmSize:") - mappedBefore) * 1024.0 / cells);
+    return 0;
+}
+
+// Child process: the same for filling the grid alone, from rows already
+// parsed, which is what the editor estimates before it fills the grid.
+int measureGridMemory(const QString &path, qint64 cells)
+{
+    Table table;
+    csvformat::ParseResult parsed;
+    {
+        const csvformat::DecodedText decoded = csvformat::decode(fileio::readWholeFile(path).bytes);
+        parsed = csvformat::parse(decoded.pieces);
+    }
+    const qint64 before = statusKilobytes("VmRSS:");
+    const qint64 mappedBefore = statusKilobytes("VmSize:");
+    resetPeakResident();
+    gridops::fill(table.tableWidget, parsed.rows, parsed.columnCount);
+    std::printf("%.1f %.1f %.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
+                (statusKilobytes("VmRSS:") - before) * 1024.0 / cells,
+                (statusKilobytes("VmPeak:") - mappedBefore) * 1024.0 / cells,
+                (statusKilobytes("VmSize:") - mappedBefore) * 1024.0 / cells);
     return 0;
 }
 
@@ -171,11 +196,11 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     const double load = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
                                [&] { table->load_data(path); });
     QByteArray bytes;
-    QString text;
+    QStringList text;
     csvformat::ParseResult parsed;
     // Each prepare step drops the previous run's result, so that freeing it is not timed.
     const double read = timeIt(runs, [&] { bytes.clear(); }, [&] { bytes = fileio::readWholeFile(path).bytes; });
-    const double decode = timeIt(runs, [&] { text.clear(); }, [&] { text = csvformat::decode(bytes)->text; });
+    const double decode = timeIt(runs, [&] { text.clear(); }, [&] { text = csvformat::decode(bytes).pieces; });
     const double parse = timeIt(runs, [&] { parsed = {}; }, [&] { parsed = csvformat::parse(text); });
     const double fill = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
                                [&] { gridops::fill(table->tableWidget, parsed.rows, parsed.columnCount); });
@@ -253,12 +278,17 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
 
     const QList<double> loadMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
                                                       {QStringLiteral("--memory"), path, QString::number(cells)});
-    report("\n| memory, bytes a cell | peak | resident after |\n|---|---:|---:|\n"
-           "| floor, own texts | %.0f | %.0f |\n| floor, one shared text | %.0f | %.0f |\n"
-           "| load | %.0f | %.0f |\n| load / floor, own texts | %.2f | %.2f |\n"
-           "| load / floor, one shared text | %.2f | %.2f |\n",
+    const QList<double> gridMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
+                                                      {QStringLiteral("--grid-memory"), path, QString::number(cells)});
+    report("\n| memory, bytes a cell | peak | resident after | address space, peak | address space after |\n"
+           "|---|---:|---:|---:|---:|\n"
+           "| floor, own texts | %.0f | %.0f | | |\n| floor, one shared text | %.0f | %.0f | | |\n"
+           "| load | %.0f | %.0f | %.0f | %.0f |\n| grid alone, from parsed rows | %.0f | %.0f | %.0f | %.0f |\n"
+           "| load / floor, own texts | %.2f | %.2f | | |\n"
+           "| load / floor, one shared text | %.2f | %.2f | | |\n",
            floorFigures.value(1), floorFigures.value(2), sharedFloorFigures.value(1), sharedFloorFigures.value(2),
-           loadMemory.value(0), loadMemory.value(1),
+           loadMemory.value(0), loadMemory.value(1), loadMemory.value(2), loadMemory.value(3),
+           gridMemory.value(0), gridMemory.value(1), gridMemory.value(2), gridMemory.value(3),
            loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2),
            loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2));
 }
@@ -272,8 +302,10 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("--memory"))
         return measureLoadMemory(arguments.value(2), arguments.value(3).toLongLong());
+    if (arguments.value(1) == QLatin1String("--grid-memory"))
+        return measureGridMemory(arguments.value(2), arguments.value(3).toLongLong());
 
-    QList<qint64> sizes{1, 4};
+    QList<qint64> sizes{1, 4, 25};
     int runs = 3;
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--sizes")) {

@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QFile>
 
-// A field of /proc/self/status in kilobytes, such as "VmRSS:" (resident now)
-// or "VmHWM:" (resident at the peak).
+// A field of /proc/self/status in kilobytes, such as "VmRSS:" (resident now),
+// "VmHWM:" (resident at the peak) or "VmSize:" (address space mapped).
 inline qint64 statusKilobytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -15,6 +15,14 @@ inline qint64 statusKilobytes(const char *field)
             return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+// Starts VmHWM afresh from the resident size now.
+inline void resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
 }
 
 #endif

@@ -73,7 +73,7 @@ void checkParse(const QString &text)
                              && !csvformat::isTrimmedWhitespace(body.back())),
           "trimmed text has no whitespace at its ends");
 
-    const csvformat::ParseResult result = csvformat::parse(text);
+    const csvformat::ParseResult result = csvformat::parse(QStringList(text));
     const QList<QStringView> lines = body.split(QLatin1Char('\n'));
     switch (result.error) {
     case csvformat::ParseError::TooFewLines:
@@ -90,6 +90,8 @@ void checkParse(const QString &text)
         check(wider, "too many fields only when a line is wider than the header");
         return;
     }
+    case csvformat::ParseError::TooManyCells:
+        fail("a small text never has too many cells");
     case csvformat::ParseError::None:
         break;
     }
@@ -111,10 +113,10 @@ void checkParse(const QString &text)
     // ...and loading that file gives the same table.
     const std::optional<QByteArray> bytes = textcodec::encodeUtf8(saved, csvformat::platformLineBreak());
     check(bytes.has_value(), "the rows encode as UTF-8");
-    const std::optional<csvformat::DecodedText> reloaded = csvformat::decode(*bytes);
-    check(reloaded && reloaded->encoding == csvformat::Encoding::Utf8 && reloaded->text == saved,
-          "a saved file decodes as the UTF-8 text that was saved");
-    const csvformat::ParseResult again = csvformat::parse(reloaded->text);
+    const csvformat::DecodedText reloaded = csvformat::decode(*bytes);
+    check(reloaded.error == csvformat::DecodeError::None && reloaded.encoding == csvformat::Encoding::Utf8
+          && reloaded.pieces.join(QString()) == saved, "a saved file decodes as the UTF-8 text that was saved");
+    const csvformat::ParseResult again = csvformat::parse(reloaded.pieces);
     check(again.error == csvformat::ParseError::None && again.rows == rows
           && again.columnCount == result.columnCount, "a saved file parses to the same rows");
 }
@@ -130,17 +132,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkUtf8(bytes, utf8);
     checkGbk(gbk);
 
-    const std::optional<csvformat::DecodedText> decoded = csvformat::decode(bytes);
+    const csvformat::DecodedText decoded = csvformat::decode(bytes);
+    const bool decodes = decoded.error == csvformat::DecodeError::None;
+    const QString text = decoded.pieces.join(QString());
     if (utf8) {
-        check(decoded && decoded->encoding == csvformat::Encoding::Utf8 && decoded->text == *utf8,
+        check(decodes && decoded.encoding == csvformat::Encoding::Utf8 && text == *utf8,
               "valid UTF-8 is read as UTF-8");
     } else if (gbk) {
-        check(decoded && decoded->encoding == csvformat::Encoding::Gbk && decoded->text == *gbk,
+        check(decodes && decoded.encoding == csvformat::Encoding::Gbk && text == *gbk,
               "GBK is read when UTF-8 does not fit");
     } else {
-        check(!decoded, "bytes that fit neither encoding give no text");
+        check(decoded.error == csvformat::DecodeError::NotText, "bytes that fit neither encoding give no text");
     }
-    if (decoded)
-        checkParse(decoded->text);
+    if (!decodes)
+        return 0;
+    checkParse(text);
+
+    // Decoded and parsed in small pieces, the file comes out as in one.
+    const csvformat::DecodedText pieces = csvformat::decode(bytes, 1 + size % 7);
+    check(pieces.error == decoded.error && pieces.encoding == decoded.encoding
+          && pieces.pieces.join(QString()) == text, "decoding in pieces gives the same text");
+    const csvformat::ParseResult whole = csvformat::parse(decoded.pieces);
+    const csvformat::ParseResult inPieces = csvformat::parse(pieces.pieces);
+    check(inPieces.error == whole.error && inPieces.rows == whole.rows && inPieces.columnCount == whole.columnCount
+          && inPieces.fieldCount == whole.fieldCount, "parsing in pieces gives the same table");
     return 0;
 }

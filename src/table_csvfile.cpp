@@ -4,6 +4,8 @@
 #include "core/consoleout.h"
 #include "core/csvformat.h"
 #include "core/fileio.h"
+#include "core/memoryinfo.h"
+#include "core/tablememory.h"
 #include "core/textcodec.h"
 #include "gridops.h"
 #include "longwork.h"
@@ -12,6 +14,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTableWidget>
+
+#include <new>
 
 namespace {
 
@@ -52,28 +56,53 @@ void Table::load_data(const QString &fileName_choose)
     // The notice is shown after the long work ends, without its wait cursor.
     const Notice notice = [&]() -> Notice {
         LongWork work(this, QStringLiteral("正在导入 %1").arg(fileName_choose));
-        // The bytes and the decoded text are dropped before the grid is filled.
         csvformat::ParseResult parsed;
-        {
-            const fileio::ReadResult file = fileio::readWholeFile(fileName_choose);
-            if (!file.error.isEmpty())
-                return {file.error, true};
-            work.progress(10, 100);
-            const std::optional<csvformat::DecodedText> decoded = csvformat::decode(file.bytes);
-            if (!decoded) {
+        // Running out of memory while the file is read, decoded and split
+        // leaves the grid untouched; what was built so far is freed on the way out.
+        try {
+            // The bytes and the decoded text are dropped before the grid is filled.
+            csvformat::DecodedText decoded;
+            {
+                const fileio::ReadResult file = fileio::readWholeFile(fileName_choose);
+                if (!file.error.isEmpty())
+                    return {file.error, true};
+                work.progress(10, 100);
+                decoded = csvformat::decode(file.bytes);
+            }
+            switch (decoded.error) {
+            case csvformat::DecodeError::NotText:
                 return {QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1")
                             .arg(fileName_choose), true};
+            case csvformat::DecodeError::LineTooLong:
+                return {QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2")
+                            .arg(csvformat::kMaxPieceBytes).arg(fileName_choose), true};
+            case csvformat::DecodeError::None:
+                break;
             }
             work.progress(20, 100);
-            parsed = csvformat::parse(decoded->text);
+            parsed = csvformat::parse(decoded.pieces);
+        } catch (const std::bad_alloc &) {
+            return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
         }
         switch (parsed.error) {
         case csvformat::ParseError::TooFewLines:
             return {QStringLiteral("你选择的文件内容行数≤1行")};
         case csvformat::ParseError::TooManyFields:
             return {QStringLiteral("第一行默认识别为表头，但内容的字段数超出表头。")};
+        case csvformat::ParseError::TooManyCells:
+            return {QStringLiteral("表格的单元格（行数 × 列数）超过 %1 个，表格控件容纳不下，无法导入：%2")
+                        .arg(csvformat::kMaxCells).arg(fileName_choose), true};
         case csvformat::ParseError::None:
             break;
+        }
+        // The parsed rows are already in memory; the grid is what comes on top.
+        const qint64 needed = tablememory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
+        const qint64 available = memoryinfo::availableBytes();
+        if (available >= 0 && needed > available) {
+            constexpr qint64 kMiB = 1 << 20;
+            return {QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
+                        .arg(parsed.rows.size()).arg(parsed.columnCount).arg((needed + kMiB - 1) / kMiB)
+                        .arg(available / kMiB).arg(fileName_choose), true};
         }
         work.progress(40, 100);
         gridops::fill(tableWidget, parsed.rows, parsed.columnCount,

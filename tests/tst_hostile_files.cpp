@@ -3,6 +3,7 @@
 // Nothing crashes, blocks or runs away with the memory.
 #include "table.h"
 
+#include "core/csvformat.h"
 #include "core/fileio.h"
 #include "stdoutcapture.h"
 #include "tablesupport.h"
@@ -51,6 +52,11 @@ QString notRegular(const QString &path)
 QString tooLarge(const QString &path)
 {
     return QStringLiteral("文件过大（超过 %1 字节），无法导入：%2").arg(fileio::kMaxReadSize).arg(path);
+}
+
+QString lineTooLong(const QString &path)
+{
+    return QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2").arg(csvformat::kMaxPieceBytes).arg(path);
 }
 
 // A literal's bytes, NULs included.
@@ -208,7 +214,8 @@ void tst_HostileFiles::contents()
 }
 
 // Paths that are no regular file are refused before they are opened, and so
-// is a file too large to hold; one just small enough is read like any other.
+// is a file too large to read at once. A line too long to decode as one
+// piece is refused; one just short enough is read like any other.
 void tst_HostileFiles::specialPaths_data()
 {
     QTest::addColumn<QString>("kind");
@@ -217,7 +224,8 @@ void tst_HostileFiles::specialPaths_data()
     QTest::newRow("FIFO without a writer") << "fifo";
     QTest::newRow("/dev/zero") << "device";
     QTest::newRow("sparse file over the size limit") << "sparse";
-    QTest::newRow("sparse file at the size limit") << "at limit";
+    QTest::newRow("sparse file of one line over the piece limit") << "line over limit";
+    QTest::newRow("sparse file of one line at the piece limit") << "at limit";
 }
 
 void tst_HostileFiles::specialPaths()
@@ -243,9 +251,12 @@ void tst_HostileFiles::specialPaths()
         if (kind == QLatin1String("sparse")) {
             QVERIFY(file.resize(fileio::kMaxReadSize + 1));
             expected = tooLarge(path);
+        } else if (kind == QLatin1String("line over limit")) {
+            QVERIFY(file.resize(csvformat::kMaxPieceBytes + 1));
+            expected = lineTooLong(path);
         } else {
             // Read, decoded and split like any text: one line of NULs.
-            QVERIFY(file.resize(fileio::kMaxReadSize));
+            QVERIFY(file.resize(csvformat::kMaxPieceBytes));
             expected = kTooFewLines;
         }
     }

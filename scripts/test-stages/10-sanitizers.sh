@@ -15,4 +15,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/test-stages/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan --output-on-failure --timeout 600
+# The address-space limit tests need an allocator that fails as malloc does:
+# AddressSanitizer's reserves terabytes of address space and aborts instead.
+ctest --test-dir build-asan --output-on-failure --timeout 600 -E '^tst_memory_limit$'

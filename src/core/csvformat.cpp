@@ -2,17 +2,81 @@
 
 #include "textcodec.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace csvformat {
 
-std::optional<DecodedText> decode(const QByteArray &bytes)
+namespace {
+
+// Whether a piece may end just before byte `end`: after an LF, or after a CR
+// that no LF follows.
+bool endsLine(const QByteArray &bytes, qsizetype end)
 {
-    if (auto text = textcodec::decodeUtf8(bytes))
-        return DecodedText{std::move(*text), Encoding::Utf8};
-    if (auto text = textcodec::decodeGbk(bytes))
-        return DecodedText{std::move(*text), Encoding::Gbk};
-    return std::nullopt;
+    const char last = bytes[int(end - 1)];
+    return last == '\n' || (last == '\r' && (end == bytes.size() || bytes[int(end)] != '\n'));
+}
+
+// Where each piece ends; empty when a line is longer than kMaxPieceBytes.
+QVector<qsizetype> pieceEnds(const QByteArray &bytes, qsizetype pieceBytes)
+{
+    QVector<qsizetype> ends;
+    const qsizetype size = bytes.size();
+    qsizetype begin = 0;
+    while (begin < size) {
+        qsizetype end = std::min(size, begin + pieceBytes);
+        if (end < size) {
+            // The last line end within the piece, else the first after it.
+            qsizetype cut = end;
+            while (cut > begin && !endsLine(bytes, cut))
+                --cut;
+            if (cut == begin) {
+                cut = end + 1;
+                while (cut < size && !endsLine(bytes, cut))
+                    ++cut;
+            }
+            end = cut;
+        }
+        if (end - begin > kMaxPieceBytes)
+            return {};
+        ends.append(end);
+        begin = end;
+    }
+    return ends;
+}
+
+} // namespace
+
+DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes)
+{
+    DecodedText result;
+    const QVector<qsizetype> ends = pieceEnds(bytes, pieceBytes);
+    if (ends.isEmpty() && !bytes.isEmpty()) {
+        result.error = DecodeError::LineTooLong;
+        return result;
+    }
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Gbk}) {
+        const auto decodePiece = encoding == Encoding::Utf8 ? textcodec::decodeUtf8 : textcodec::decodeGbk;
+        result.encoding = encoding;
+        result.pieces.clear();
+        qsizetype begin = 0;
+        for (const qsizetype end : ends) {
+            std::optional<QString> text =
+                decodePiece(QByteArray::fromRawData(bytes.constData() + begin, int(end - begin)));
+            if (!text)
+                break;
+            result.pieces.append(std::move(*text));
+            begin = end;
+        }
+        if (begin == bytes.size()) {
+            if (result.pieces.isEmpty())
+                result.pieces.append(QString());
+            return result;
+        }
+    }
+    result.pieces.clear();
+    result.error = DecodeError::NotText;
+    return result;
 }
 
 bool isTrimmedWhitespace(QChar c)
@@ -40,17 +104,46 @@ QStringView trimmed(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-ParseResult parse(const QString &text)
+ParseResult parse(const QStringList &pieces)
 {
     ParseResult result;
-    const QStringView body = trimmed(text);
-    const QChar *const begin = body.data();
-    const QChar *const end = begin + body.size();
 
-    // Cut at every LF (an empty text is one empty line) and check every width
-    // before building any field text, so that a refused file costs no
-    // allocation per field. A single line has no width to refuse, so the
-    // line count is checked after the cut.
+    // The trimmed text runs from the first character that is not whitespace,
+    // in whichever piece, to the last one; whitespace-only pieces at either
+    // end drop out whole.
+    struct Segment {
+        const QChar *begin;
+        const QChar *end;
+    };
+    std::vector<Segment> segments;
+    for (const QString &piece : pieces) {
+        const QChar *begin = piece.constData();
+        const QChar *end = begin + piece.size();
+        if (segments.empty()) {
+            while (begin < end && isTrimmedWhitespace(*begin))
+                ++begin;
+            if (begin == end)
+                continue;
+        }
+        segments.push_back({begin, end});
+    }
+    while (!segments.empty()) {
+        Segment &last = segments.back();
+        while (last.end > last.begin && isTrimmedWhitespace(last.end[-1]))
+            --last.end;
+        if (last.end > last.begin)
+            break;
+        segments.pop_back();
+    }
+    if (segments.empty())
+        segments.push_back({nullptr, nullptr}); // an empty text is one empty line
+    qint64 bodySize = 0;
+    for (const Segment &segment : segments)
+        bodySize += segment.end - segment.begin;
+
+    // Cut at every LF and check every width before building any field text,
+    // so that a refused file costs no allocation per field. A single line
+    // has no width to refuse, so the line count is checked after the cut.
     struct Line {
         const QChar *begin;
         const QChar *end;
@@ -58,29 +151,36 @@ ParseResult parse(const QString &text)
     };
     std::vector<Line> lines;
     int fields = 1;
-    const QChar *lineBegin = begin;
-    for (const QChar *p = begin;; ++p) {
-        if (p == end || *p == QLatin1Char('\n')) {
-            if (lines.empty())
-                result.columnCount = fields;
-            else if (fields > result.columnCount) {
-                result.error = ParseError::TooManyFields;
-                result.columnCount = 0;
-                return result;
-            }
-            lines.push_back({lineBegin, p, fields});
-            if (p == end)
+    for (const Segment &segment : segments) {
+        const bool lastSegment = &segment == &segments.back();
+        const QChar *lineBegin = segment.begin;
+        for (const QChar *p = segment.begin;; ++p) {
+            if (p == segment.end && !lastSegment) {
+                Q_ASSERT(lineBegin == p); // a line never spans two pieces
                 break;
-            lineBegin = p + 1;
-            fields = 1;
-        } else if (*p == QLatin1Char(',')) {
-            ++fields;
+            }
+            if (p == segment.end || *p == QLatin1Char('\n')) {
+                if (lines.empty())
+                    result.columnCount = fields;
+                else if (fields > result.columnCount) {
+                    return ParseResult{ParseError::TooManyFields};
+                }
+                if (qint64(lines.size() + 1) * result.columnCount > kMaxCells) {
+                    return ParseResult{ParseError::TooManyCells};
+                }
+                lines.push_back({lineBegin, p, fields});
+                result.fieldCount += fields;
+                if (p == segment.end)
+                    break;
+                lineBegin = p + 1;
+                fields = 1;
+            } else if (*p == QLatin1Char(',')) {
+                ++fields;
+            }
         }
     }
     if (lines.size() <= 1) {
-        result.error = ParseError::TooFewLines;
-        result.columnCount = 0;
-        return result;
+        return ParseResult{ParseError::TooFewLines};
     }
 
     // Equal short fields share one string: exports repeat names, places,
@@ -89,7 +189,7 @@ ParseResult parse(const QString &text)
     // of a hash and a comparison, and needs no allocation of its own.
     constexpr int kSharedMaxLength = 24;
     quint32 cacheSlots = 64; // a power of two, about one slot for every two characters
-    while (cacheSlots < (1u << 16) && cacheSlots < quint32(body.size() / 2))
+    while (cacheSlots < (1u << 16) && cacheSlots < bodySize / 2)
         cacheSlots *= 2;
     std::vector<QString> recent(cacheSlots);
     auto fieldText = [&recent, cacheSlots](const QChar *begin, const QChar *end) {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVector>
-#include <optional>
+#include <limits>
 
 // The one dialect the editor reads and writes: one row per line, fields cut at
 // every comma, no quoting or escaping. The first line is the header and sets
@@ -18,13 +18,28 @@ using Rows = QList<QStringList>;
 
 enum class Encoding { Utf8, Gbk };
 
+// Qt 5's QString holds fewer than 2^30 units, so a large file is decoded in
+// pieces of about kPieceBytes, each cut just after a line break. A piece
+// grows past that to reach the end of its line, up to kMaxPieceBytes: a
+// byte gives at most one unit, so one QString holds that much.
+constexpr qsizetype kPieceBytes = qsizetype(256) << 20;
+constexpr qsizetype kMaxPieceBytes = (qsizetype(1) << 30) - 64;
+
+enum class DecodeError { None, NotText, LineTooLong };
+
 struct DecodedText {
-    QString text;
-    Encoding encoding;
+    DecodeError error = DecodeError::None;
+    Encoding encoding = Encoding::Utf8;
+    QStringList pieces; // empty unless error is None; all but the last end with LF
 };
 
-// Reads the bytes as strict UTF-8, else as strict GBK; nothing when neither fits.
-std::optional<DecodedText> decode(const QByteArray &bytes);
+// Reads the bytes as strict UTF-8, else as strict GBK; NotText when neither
+// fits, LineTooLong when a line is longer than kMaxPieceBytes. The bytes are
+// cut after LF or CR bytes, which never occur inside a UTF-8 or GBK
+// character, and never between the CR and LF of one line break, so the
+// pieces joined are the text that decoding all bytes at once would give.
+// The whole file is UTF-8 only when every piece is.
+DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes);
 
 // The whitespace stripped from both ends of a file's text before it is cut
 // into lines. Not QChar::isSpace: U+FEFF is not whitespace here, and the
@@ -32,17 +47,26 @@ std::optional<DecodedText> decode(const QByteArray &bytes);
 bool isTrimmedWhitespace(QChar c);
 QStringView trimmed(QStringView text);
 
-enum class ParseError { None, TooFewLines, TooManyFields };
+enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
+
+// The grid keeps one pointer per cell, rows times columns, in one QVector,
+// which holds fewer than 2^31 bytes. The rows' list and each row's list of
+// fields hold no more entries than that.
+constexpr qint64 kMaxCells = (qint64(std::numeric_limits<int>::max()) - 64) / qint64(sizeof(void *));
 
 struct ParseResult {
     ParseError error = ParseError::None;
-    Rows rows;           // header first; empty unless error is None
-    int columnCount = 0; // the header's field count
+    Rows rows;            // header first; empty unless error is None
+    int columnCount = 0;  // the header's field count
+    qint64 fieldCount = 0; // the fields of all rows: the cells that get an item
 };
 
-// Trims the text, cuts it at every LF into lines and each line at every
-// comma into fields, and checks the line count and the widths.
-ParseResult parse(const QString &text);
+// Trims the text (the pieces joined) of whitespace at both ends, cuts it at
+// every LF into lines and each line at every comma into fields, and checks
+// the line count, the widths and that rows times columns stay within
+// kMaxCells. Every piece but the last ends with LF, so that no line spans
+// two pieces.
+ParseResult parse(const QStringList &pieces);
 
 // Joins each row's fields with "," and the rows with LF; nothing follows the
 // last row.

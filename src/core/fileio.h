@@ -3,16 +3,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <limits>
 
 // Whole-file reads and atomic whole-file writes. Failures come back as a
 // Chinese sentence that names the path, ready to be shown to the user.
 namespace fileio {
 
-// Larger files are refused. The decoded text holds up to one UTF-16 unit per
-// byte, and Qt 5's QString and QList hold fewer than 2^30 units and 2^28
-// entries: at 1 GiB the decoder's text alone would not fit, and well below
-// 256 MB every line and every field of the file fits a list.
-constexpr qint64 kMaxReadSize = 200000000;
+// Larger files are refused: the whole file is read into one QByteArray,
+// which in Qt 5 holds fewer than 2^31 bytes. Whether a smaller one fits in
+// memory is for the caller to find out.
+constexpr qint64 kMaxReadSize = qint64(std::numeric_limits<int>::max()) - 64;
 
 struct ReadResult {
     QByteArray bytes;

@@ -3,6 +3,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(csvformat::ParseError)
+Q_DECLARE_METATYPE(csvformat::DecodeError)
 
 class tst_CsvFormat : public QObject
 {
@@ -17,6 +18,8 @@ private slots:
     void parse();
     void serialise_data();
     void serialise();
+    void inPieces_data();
+    void inPieces();
 };
 
 void tst_CsvFormat::decodePicksEncoding_data()
@@ -40,13 +43,13 @@ void tst_CsvFormat::decodePicksEncoding()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, decodes);
-    const std::optional<csvformat::DecodedText> decoded = csvformat::decode(bytes);
-    QCOMPARE(decoded.has_value(), decodes);
+    const csvformat::DecodedText decoded = csvformat::decode(bytes);
+    QCOMPARE(decoded.error, decodes ? csvformat::DecodeError::None : csvformat::DecodeError::NotText);
     if (decodes) {
         QFETCH(int, encoding);
         QFETCH(QString, text);
-        QCOMPARE(int(decoded->encoding), encoding);
-        QCOMPARE(decoded->text, text);
+        QCOMPARE(int(decoded.encoding), encoding);
+        QCOMPARE(decoded.pieces, QStringList(text));
     }
 }
 
@@ -114,7 +117,7 @@ void tst_CsvFormat::parse()
     QFETCH(int, columnCount);
     QFETCH(QList<QStringList>, rows);
 
-    const csvformat::ParseResult result = csvformat::parse(text);
+    const csvformat::ParseResult result = csvformat::parse(QStringList(text));
     QCOMPARE(result.error, error);
     QCOMPARE(result.columnCount, columnCount);
     QCOMPARE(result.rows, rows);
@@ -137,6 +140,50 @@ void tst_CsvFormat::serialise()
     QFETCH(QVector<QStringList>, rows);
     QFETCH(QString, text);
     QCOMPARE(csvformat::serialise(rows), text);
+}
+
+void tst_CsvFormat::inPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("CR LF") << QByteArray("a,b\r\n1,2\r\n3,4\r\n");
+    QTest::newRow("lone CR and CR LF") << QByteArray("a,b\r1,2\r\r\n\r3\r");
+    QTest::newRow("whitespace-only pieces at both ends")
+        << QByteArray(" \n\t\r\n \x0b\na,b\n1,2\n \r\n\xe3\x80\x80\n\n \n");
+    QTest::newRow("blank lines inside") << QByteArray("a,b\n \n\n\r\n1,2");
+    QTest::newRow("UTF-8") << QStringLiteral("姓名,城市\n张三,北京\n李四,\U0001F600\n").toUtf8();
+    QTest::newRow("GBK decided in the last piece") << QByteArray("a,b\n1,2\n3,4\n\xd6\xd0,\xce\xc4\n");
+    QTest::newRow("neither UTF-8 nor GBK late") << QByteArray("a,b\n1,2\n\x80\n");
+    QTest::newRow("too many fields late") << QByteArray("a,b\n1\n2\n1,2,3\n");
+    QTest::newRow("one line between blank ones") << QByteArray("\n\r\n\na,b\n\n\r");
+    QTest::newRow("lines longer than a piece") << QByteArray("abcdefghij,k\nl,mnopqrstuvw\n");
+}
+
+// Decoding and splitting in small pieces gives what doing it in one does.
+void tst_CsvFormat::inPieces()
+{
+    QFETCH(QByteArray, bytes);
+
+    const csvformat::DecodedText whole = csvformat::decode(bytes);
+    QCOMPARE(whole.pieces.size(), whole.error == csvformat::DecodeError::None ? 1 : 0);
+    const csvformat::ParseResult wholeParsed = csvformat::parse(whole.pieces);
+    for (qsizetype pieceBytes = 1; pieceBytes < bytes.size(); ++pieceBytes) {
+        const csvformat::DecodedText pieces = csvformat::decode(bytes, pieceBytes);
+        QCOMPARE(pieces.error, whole.error);
+        if (whole.error != csvformat::DecodeError::None)
+            continue;
+        QCOMPARE(pieces.encoding, whole.encoding);
+        QVERIFY(pieces.pieces.size() > 1);
+        QCOMPARE(pieces.pieces.join(QString()), whole.pieces.first());
+        for (int i = 0; i + 1 < pieces.pieces.size(); ++i)
+            QVERIFY(pieces.pieces[i].endsWith(QLatin1Char('\n')));
+
+        const csvformat::ParseResult parsed = csvformat::parse(pieces.pieces);
+        QCOMPARE(parsed.error, wholeParsed.error);
+        QCOMPARE(parsed.rows, wholeParsed.rows);
+        QCOMPARE(parsed.columnCount, wholeParsed.columnCount);
+        QCOMPARE(parsed.fieldCount, wholeParsed.fieldCount);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_CsvFormat)

@@ -197,7 +197,7 @@ void tst_LongWork::inputDuringWork()
 
     QCOMPARE(gridContents(table.tableWidget), kGrid);
     if (save)
-        QCOMPARE(readBytes(saved), QByteArray(kFile).replace("d,e\n", "d,e, \n"));
+        QCOMPARE(readBytes(saved), savedBytes(QByteArray(kFile).replace("d,e\n", "d,e, \n")));
     QCOMPARE(QApplication::clipboard()->text(), kClipboard);
 
     // The close asked for during the work happens once the command is over.

@@ -139,12 +139,17 @@ void tst_TableCsvFile::importFixture()
 
     Table table;
     table.show();
-    QVERIFY(importFile(table, QStringLiteral(FIXTURES_DIR "/") + fixture));
+    // Copied to the temporary folder first: on Windows the fixture's folder
+    // is a Unix path on wine's drive for the whole filesystem, which the file
+    // dialog would list from the root.
+    const QString copy = tempPath(fixture);
+    QVERIFY(QFile::copy(QStringLiteral(FIXTURES_DIR "/") + fixture, copy));
+    QVERIFY(importFile(table, copy));
     QCOMPARE(gridContents(table.tableWidget), grid);
 
     const QString path = tempPath(QStringLiteral("saved.csv"));
     QVERIFY(saveFile(table, path));
-    QCOMPARE(readBytes(path), saved);
+    QCOMPARE(readBytes(path), savedBytes(saved));
 }
 
 void tst_TableCsvFile::importDialog()
@@ -234,7 +239,7 @@ void tst_TableCsvFile::save()
     const QString output = tempPath(QStringLiteral("output.csv"));
     StdoutCapture capture;
     QVERIFY(saveFile(table, output));
-    QCOMPARE(readBytes(output), saved);
+    QCOMPARE(readBytes(output), savedBytes(saved));
     QCOMPARE(capture.lines(), QStringList());
     QCOMPARE(gridContents(grid), before);
     QCOMPARE(table.data, loaded);
@@ -262,7 +267,7 @@ void tst_TableCsvFile::saveReplacesExistingFile()
     writeBytes(path, QByteArray(10000, 'z'));
 
     QVERIFY(saveFile(table, path)); // answers the toolkit's question about replacing it
-    QCOMPARE(readBytes(path), QByteArray("o1,o2,o3\nx,y,z\np,q,r"));
+    QCOMPARE(readBytes(path), savedBytes("o1,o2,o3\nx,y,z\np,q,r"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"earlier.csv", "existing.csv"}));
 }
 

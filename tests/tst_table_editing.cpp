@@ -53,6 +53,10 @@ void tst_TableEditing::prepare(Table &table, const Cells &selected, QPoint curre
     QCOMPARE(gridContents(table.tableWidget), kFixtureGrid);
     QItemSelectionModel *selection = table.tableWidget->selectionModel();
     selection->clear();
+    // A grid that never had a current cell makes its first cell current when
+    // it takes the focus back from the menu (Windows does that); one whose
+    // current cell was taken away stays without.
+    selection->setCurrentIndex(table.tableWidget->model()->index(0, 0), QItemSelectionModel::NoUpdate);
     selection->setCurrentIndex(table.tableWidget->model()->index(current.x(), current.y()),
                                QItemSelectionModel::NoUpdate);
     for (const QPoint cell : selected)

@@ -2,6 +2,8 @@
 
 #include "table.h"
 
+#include "core/csvformat.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -51,8 +53,9 @@ ModalScript::Step acceptFileDialog(const QString &path, QStringList *seen)
         if (!nameEdit)
             return false;
         nameEdit->setFocus();
-        nameEdit->clear();
-        QTest::keyClicks(nameEdit, path);
+        // Set rather than typed: typing opens the completer's popup where
+        // the folder holds files it can offer.
+        nameEdit->setText(path);
         QTest::keyClick(nameEdit, Qt::Key_Return);
         return true;
     };
@@ -149,6 +152,11 @@ QWidgetList strayWindows(const QWidget *except)
             stray << widget;
     }
     return stray;
+}
+
+QByteArray savedBytes(QByteArray text)
+{
+    return text.replace('\n', csvformat::platformLineBreak());
 }
 
 QByteArray readBytes(const QString &path)

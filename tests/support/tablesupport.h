@@ -20,7 +20,7 @@ namespace steps {
 // with Escape. The entries offered are stored in *offered when given.
 ModalScript::Step chooseMenuEntry(const QString &text, QStringList *offered = nullptr);
 
-// Types the path into the file dialog and presses Enter. The dialog's caption,
+// Puts the path in the file dialog and presses Enter. The dialog's caption,
 // directory and filters are stored in *seen when given, one per line.
 ModalScript::Step acceptFileDialog(const QString &path, QStringList *seen = nullptr);
 ModalScript::Step cancelFileDialog();
@@ -55,6 +55,10 @@ QStringList offeredMenuEntries(Table &table);
 
 // Visible top-level widgets other than the given one: a test leaves none.
 QWidgetList strayWindows(const QWidget *except = nullptr);
+
+// A saved file's bytes for text whose rows are broken with LF: CR LF on
+// Windows.
+QByteArray savedBytes(QByteArray text);
 
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);

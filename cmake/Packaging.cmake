@@ -1,27 +1,38 @@
 # Installation and packages. `cmake --install` lays out the program as a
-# desktop application; `cpack` makes a Debian package on Linux and a ZIP
-# archive on Windows.
+# desktop application; `cpack` makes a Debian package on Linux, and a ZIP
+# archive and an installer on Windows.
 include(GNUInstallDirs)
 
-install(TARGETS orvanel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
 if(WIN32)
-    # The archive carries the Qt and compiler runtimes beside the program.
-    get_target_property(_orvanel_qmake Qt5::qmake IMPORTED_LOCATION)
-    get_filename_component(_orvanel_qt_bin "${_orvanel_qmake}" DIRECTORY)
-    find_program(ORVANEL_WINDEPLOYQT windeployqt HINTS "${_orvanel_qt_bin}")
-    if(NOT ORVANEL_WINDEPLOYQT)
-        message(FATAL_ERROR "windeployqt not found beside ${_orvanel_qmake}")
+    # A Windows program keeps what it needs beside its .exe.
+    install(TARGETS orvanel RUNTIME DESTINATION .)
+    # A static Qt is linked into orvanel.exe, its platform plugin included,
+    # and the mingw-w64 toolchain file links the compiler runtime statically,
+    # so the program then needs nothing beside it. A shared Qt (Qt's own
+    # MinGW and MSVC kits) is copied beside it by windeployqt, together with
+    # the MinGW runtime.
+    get_target_property(_orvanel_qt_type Qt5::Core TYPE)
+    if(_orvanel_qt_type STREQUAL "SHARED_LIBRARY")
+        get_target_property(_orvanel_qmake Qt5::qmake IMPORTED_LOCATION)
+        get_filename_component(_orvanel_qt_bin "${_orvanel_qmake}" DIRECTORY)
+        find_program(ORVANEL_WINDEPLOYQT windeployqt HINTS "${_orvanel_qt_bin}")
+        if(NOT ORVANEL_WINDEPLOYQT)
+            message(FATAL_ERROR "windeployqt not found beside ${_orvanel_qmake}")
+        endif()
+        install(CODE "
+            execute_process(COMMAND \"${ORVANEL_WINDEPLOYQT}\" --release --no-translations
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/orvanel.exe\"
+                            RESULT_VARIABLE deployed)
+            if(NOT deployed EQUAL 0)
+                message(FATAL_ERROR \"windeployqt failed: \${deployed}\")
+            endif()")
     endif()
-    install(CODE "
-        execute_process(COMMAND \"${ORVANEL_WINDEPLOYQT}\" --release --no-translations
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvanel.exe\"
-                        RESULT_VARIABLE deployed)
-        if(NOT deployed EQUAL 0)
-            message(FATAL_ERROR \"windeployqt failed: \${deployed}\")
-        endif()")
-    include(InstallRequiredSystemLibraries)
+    if(MSVC)
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+        include(InstallRequiredSystemLibraries)
+    endif()
 else()
+    install(TARGETS orvanel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/orvanel.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/orvanel.svg
@@ -34,7 +45,6 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME orvanel)
-set(CPACK_PACKAGE_VENDOR "Vellaquin (Tormelind)")
 set(CPACK_PACKAGE_CONTACT "Orvanel maintainers <maintainers@users.noreply.c-seed-ece79575.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CSV editor with a Chinese interface")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -43,8 +53,33 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "selection as tab-separated text and saves the table back as UTF-8.\n"
     "Its interface is in Chinese.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
 if(WIN32)
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR ZIP NSIS)
+    set(CPACK_PACKAGE_FILE_NAME orvanel-${PROJECT_VERSION}-win64)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvanel)
+    set(CPACK_PACKAGE_EXECUTABLES orvanel "${ORVANEL_PRODUCT_NAME}")
+
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_PACKAGE_NAME "${ORVANEL_PRODUCT_NAME}")
+    set(CPACK_NSIS_DISPLAY_NAME "${ORVANEL_PRODUCT_NAME}")
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/orvanel.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/icons/orvanel.ico)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME orvanel.exe)
+    set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+    # A 64-bit installer: makensis builds a 32-bit one by default, which
+    # 64-bit wine cannot run and which would see the 32-bit views of Program
+    # Files and the registry. (CPack splits CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS
+    # at blanks, so -X"Target amd64-unicode" does not get through.)
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \"${PROJECT_SOURCE_DIR}/packaging/windows/orvanel.nsh\"")
+    set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS
+        "!insertmacro ORVANEL_CHOOSE_INSTALL_SCOPE \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+        "!insertmacro ORVANEL_FIND_INSTALL_SCOPE \"${CPACK_PACKAGE_VENDOR}\" \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"")
+    # The last hook of CPack's uninstaller, after its registry keys are gone.
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "!insertmacro ORVANEL_REMOVE_VENDOR_KEY \"${CPACK_PACKAGE_VENDOR}\"")
 else()
     set(CPACK_GENERATOR DEB)
 endif()

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Checks the Windows packages under wine. The installer: a silent install for
+# all users and one for the current user alone, each with the program, its
+# icon and version information, the uninstaller, the Start-menu entry and the
+# uninstall registry entry, each started once, and each silent uninstall
+# leaving none of it behind. The ZIP archive: orvanel.exe needs no DLL but
+# Windows' own, and starts from the unpacked folder.
+#
+# Usage: tests/windows/installer_test.sh SETUP_EXE [ZIP]
+# Environment: WINEPREFIX (default: a fresh prefix, removed afterwards),
+# DISPLAY (default: a virtual screen of its own).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils icoutils unzip binutils-mingw-w64-x86-64 >&2 || exit 1
+
+(($# >= 1 && $# <= 2)) || { echo "usage: $0 SETUP_EXE [ZIP]" >&2; exit 2; }
+setup=$(realpath "$1")
+archive=${2:+$(realpath "$2")}
+
+product="Orvanel CSV Editor"
+registry_key=Orvanel
+vendor="Vellaquin (Tormelind)"
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\'$registry_key
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n ${own_prefix:-} ]] && wineserver -k 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export WINEDEBUG=-all
+# No offer to install Mono or Gecko when the prefix is made: it would wait
+# for an answer on the screen.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ -z ${DISPLAY:-} ]]; then
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
+    [[ -s $scratch/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n 1 "$scratch/display")"
+fi
+if [[ -z ${WINEPREFIX:-} ]]; then
+    export WINEPREFIX=$scratch/prefix
+    own_prefix=1
+fi
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+passed=0
+failed=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "PASS: $what"
+        passed=$((passed + 1))
+    else
+        echo "FAIL: $what"
+        failed=$((failed + 1))
+    fi
+}
+absent() { ! "$@"; }
+
+# Runs a Windows program to its end, and everything it started: NSIS's
+# uninstaller copies itself to the temporary folder and returns at once.
+run_windows() {
+    wine "$@" </dev/null >/dev/null 2>&1
+    local status=$?
+    wineserver -w
+    return "$status"
+}
+# A folder of Windows' own (%APPDATA% and the like) as a Unix path.
+windows_folder() {
+    winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null
+}
+registry_value() { # KEY [NAME]; without a name, the key's default value
+    local query=(/ve) name='\(Default\)'
+    [[ $# == 2 ]] && query=(/v "$2") name=$2
+    wine reg query "$1" "${query[@]}" 2>/dev/null | tr -d '\r' | sed -nE "s/^ +$name +REG_[A-Z_]+ +(.*)$/\\1/p"
+}
+registry_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+
+# The version of a program, from its version resource.
+product_version() {
+    wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el -n 3 | sed -n '/^ProductVersion$/{n;p;q}'
+}
+has_icon() { wrestool -l --type=14 "$1" 2>/dev/null | grep -q 'group_icon'; }
+has_version_info() { [[ -n $(product_version "$1") ]]; }
+names_the_product() {
+    wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el | grep -qx "$product"
+}
+# A shortcut holds its target's path in UTF-16 or in the ANSI code page.
+shortcut_points_to() { # LNK WINDOWS_PATH
+    { strings -el "$1"; strings "$1"; } | grep -Fqi "$2"
+}
+only_windows_dlls() {
+    local dlls
+    dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p')
+    echo "  imports: $(tr '\n' ' ' <<<"$dlls")"
+    [[ -n $dlls ]] && ! grep -Eiv '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|imm32|winmm|ws2_32|uxtheme|dwmapi|version|netapi32|userenv|winspool\.drv|shlwapi|setupapi|mpr|msvcrt|wtsapi32|rpcrt4|crypt32|bcrypt|secur32|iphlpapi|dnsapi|d3d9|d3d11|dxgi|opengl32|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" >/dev/null
+}
+# Starts the program, waits for its main window, then ends it. The title of
+# the window is "OrvanelV<version> by <vendor>".
+opens_its_window() { # UNIX_PATH_OF_EXE
+    local exe=$1 pid found=1
+    (cd "$(dirname "$exe")" && exec wine "$exe" --runtype installer-check </dev/null >"$scratch/stdout" 2>/dev/null) &
+    pid=$!
+    for _ in $(seq 60); do
+        if xwininfo -root -tree 2>/dev/null | grep -q '"OrvanelV'; then
+            found=0
+            break
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    wineserver -w
+    ((found == 0)) && grep -q '^installer-check' "$scratch/stdout"
+}
+
+# One install and uninstall. SCOPE: machine or user.
+install_and_uninstall() {
+    local scope=$1 root_key install_dir start_menu other_root switches=(/S)
+    if [[ $scope == machine ]]; then
+        root_key=HKLM
+        other_root=HKCU
+        install_dir=$(windows_folder ProgramW6432)/Orvanel
+        start_menu=$(windows_folder ProgramData)/Microsoft/Windows/Start\ Menu/Programs
+    else
+        switches+=(/CurrentUser)
+        root_key=HKCU
+        other_root=HKLM
+        install_dir=$(windows_folder LOCALAPPDATA)/Programs/Orvanel
+        start_menu=$(windows_folder APPDATA)/Microsoft/Windows/Start\ Menu/Programs
+    fi
+    local exe=$install_dir/orvanel.exe uninstaller=$install_dir/Uninstall.exe
+    local shortcut="$start_menu/$product/$product.lnk"
+    local windows_exe windows_exe_dir
+    echo "--- install for the $scope: ${switches[*]} into $install_dir"
+
+    check "$scope: the silent installer succeeds" run_windows "$setup" "${switches[@]}"
+    check "$scope: orvanel.exe is installed" test -f "$exe"
+    check "$scope: the uninstaller is installed" test -f "$uninstaller"
+    check "$scope: orvanel.exe carries the icon" has_icon "$exe"
+    check "$scope: orvanel.exe carries version information naming the product" names_the_product "$exe"
+    windows_exe=$(winepath -w "$exe" 2>/dev/null)
+    windows_exe_dir=${windows_exe%\\orvanel.exe}
+    check "$scope: the Start-menu entry \"$product\" is there" test -f "$shortcut"
+    check "$scope: the Start-menu entry starts the installed orvanel.exe" shortcut_points_to "$shortcut" "$windows_exe"
+    check "$scope: the uninstall entry is in $root_key" registry_key_exists "$root_key\\$uninstall_key"
+    check "$scope: the install folder is kept under the vendor's key in $root_key" \
+        test "$(registry_value "$root_key\\Software\\$vendor\\$registry_key")" = "$windows_exe_dir"
+    check "$scope: no uninstall entry in $other_root" absent registry_key_exists "$other_root\\$uninstall_key"
+    local display_name display_version uninstall_string
+    display_name=$(registry_value "$root_key\\$uninstall_key" DisplayName)
+    display_version=$(registry_value "$root_key\\$uninstall_key" DisplayVersion)
+    uninstall_string=$(registry_value "$root_key\\$uninstall_key" UninstallString)
+    check "$scope: the uninstall entry is named \"$product\" ($display_name)" test "$display_name" = "$product"
+    check "$scope: the uninstall entry's version ($display_version) is the program's ($(product_version "$exe"))" \
+        test -n "$display_version" -a "$display_version" = "$(product_version "$exe")"
+    check "$scope: the uninstall entry runs the installed uninstaller ($uninstall_string)" \
+        test "${uninstall_string//\"/}" = "$(winepath -w "$uninstaller" 2>/dev/null)"
+    check "$scope: the installed orvanel.exe opens its window" opens_its_window "$exe"
+
+    check "$scope: the silent uninstaller succeeds" run_windows "$uninstaller" /S
+    check "$scope: the program's folder is gone" absent test -e "$install_dir"
+    check "$scope: the Start-menu folder is gone" absent test -e "$start_menu/$product"
+    check "$scope: the uninstall entry is gone" absent registry_key_exists "$root_key\\$uninstall_key"
+    check "$scope: the vendor's registry key is gone" absent registry_key_exists "$root_key\\Software\\$vendor"
+}
+
+check "the installer carries the program's icon" has_icon "$setup"
+install_and_uninstall machine
+install_and_uninstall user
+
+if [[ -n $archive ]]; then
+    echo "--- ZIP archive $(basename "$archive")"
+    mkdir -p "$scratch/zip"
+    unzip -q "$archive" -d "$scratch/zip"
+    zip_exe=$(find "$scratch/zip" -name orvanel.exe | head -n 1)
+    check "the archive holds orvanel.exe" test -n "$zip_exe"
+    if [[ -n $zip_exe ]]; then
+        check "the archive's orvanel.exe needs only Windows' own DLLs" only_windows_dlls "$zip_exe"
+        check "the archive's orvanel.exe carries the icon" has_icon "$zip_exe"
+        check "the archive's orvanel.exe opens its window" opens_its_window "$zip_exe"
+    fi
+fi
+
+echo "windows packages: $passed passed, $failed failed"
+((failed == 0))

@@ -9,22 +9,23 @@ namespace processmemory {
 Reading now()
 {
     Reading reading;
-    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    // PagefileUsage is the private commit charge, the figure that the EX
+    // counters repeat as PrivateUsage; wine fills in only the former.
+    PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&counters),
-                              sizeof(counters)))
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
         return reading;
     reading.resident = std::int64_t(counters.WorkingSetSize);
     reading.peakResident = std::int64_t(counters.PeakWorkingSetSize);
-    reading.committed = std::int64_t(counters.PrivateUsage);
+    reading.committed = std::int64_t(counters.PagefileUsage);
     reading.peakCommitted = std::int64_t(counters.PeakPagefileUsage);
     return reading;
 }
 
 const char *description()
 {
-    return "working set (WorkingSetSize, PeakWorkingSetSize) and private commit charge (PrivateUsage, "
-           "PeakPagefileUsage); the grid alone's peak is the process's highest, as Windows cannot start it afresh";
+    return "working set (WorkingSetSize, PeakWorkingSetSize) and private commit charge (PagefileUsage, "
+           "PeakPagefileUsage); the grid alone's peak is the process's highest since it started";
 }
 
 void resetPeakResident()

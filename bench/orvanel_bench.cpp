@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QSysInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 

@@ -5,11 +5,10 @@
 //
 // Prints the median milliseconds, then the peak and the resident bytes a
 // cell after one fill.
-#include "procstatus.h"
+#include "processmemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -46,12 +45,13 @@ int main(int argc, char *argv[])
     const bool sharedText = app.arguments().value(3) == QLatin1String("shared");
 
     // Memory first, in a process that has not filled a grid before.
-    const qint64 before = statusKilobytes("VmRSS:");
+    const processmemory::Reading before = processmemory::now();
     auto grid = std::make_unique<QTableWidget>(rows, kColumns);
     grid->show();
     placePlainItems(*grid, sharedText);
-    const double peak = (statusKilobytes("VmHWM:") - before) * 1024.0 / cells;
-    const double resident = (statusKilobytes("VmRSS:") - before) * 1024.0 / cells;
+    const processmemory::Reading after = processmemory::now();
+    const double peak = double(after.peakResident - before.resident) / cells;
+    const double resident = double(after.resident - before.resident) / cells;
 
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {

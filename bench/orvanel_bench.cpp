@@ -11,15 +11,17 @@
 #include "core/fileio.h"
 #include "core/textcodec.h"
 #include "gridops.h"
-#include "procstatus.h"
+#include "processmemory.h"
 #include "table.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -34,7 +36,7 @@ namespace {
 
 constexpr int kColumns = 10;
 
-std::FILE *results = stdout; // the editor's own diagnostic lines go to /dev/null
+std::FILE *results = stdout; // the editor's own diagnostic lines go to the null device
 
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void report(const char *format, ...)
@@ -89,19 +91,24 @@ double timeIt(int runs, const std::function<void()> &prepare, const std::functio
     return median(times);
 }
 
-// Child process: prints the peak and the resident bytes a cell that one
-// load adds to the process, and the address space it adds at the peak and
-// after.
+// Prints the peak and the resident bytes a cell that the process has added
+// since before, and the committed bytes at the peak and now.
+void printMemoryPerCell(const processmemory::Reading &before, qint64 cells)
+{
+    const processmemory::Reading after = processmemory::now();
+    std::printf("%.1f %.1f %.1f %.1f\n", double(after.peakResident - before.resident) / cells,
+                double(after.resident - before.resident) / cells,
+                double(after.peakCommitted - before.committed) / cells,
+                double(after.committed - before.committed) / cells);
+}
+
+// Child process: the memory that one load adds to the process.
 int measureLoadMemory(const QString &path, qint64 cells)
 {
     Table table;
-    const qint64 before = statusKilobytes("VmRSS:");
-    const qint64 mappedBefore = statusKilobytes("VmSize:");
+    const processmemory::Reading before = processmemory::now();
     table.load_data(path);
-    std::printf("%.1f %.1f %.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
-                (statusKilobytes("VmRSS:") - before) * 1024.0 / cells,
-                (statusKilobytes("VmPeak:") - mappedBefore) * 1024.0 / cells,
-                (statusKilobytes("VmSize:") - mappedBefore) * 1024.0 / cells);
+    printMemoryPerCell(before, cells);
     return 0;
 }
 
@@ -115,14 +122,10 @@ int measureGridMemory(const QString &path, qint64 cells)
         const csvformat::DecodedText decoded = csvformat::decode(fileio::readWholeFile(path).bytes);
         parsed = csvformat::parse(decoded.pieces);
     }
-    const qint64 before = statusKilobytes("VmRSS:");
-    const qint64 mappedBefore = statusKilobytes("VmSize:");
-    resetPeakResident();
+    processmemory::resetPeakResident();
+    const processmemory::Reading before = processmemory::now();
     gridops::fill(table.tableWidget, parsed.rows, parsed.columnCount);
-    std::printf("%.1f %.1f %.1f %.1f\n", (statusKilobytes("VmHWM:") - before) * 1024.0 / cells,
-                (statusKilobytes("VmRSS:") - before) * 1024.0 / cells,
-                (statusKilobytes("VmPeak:") - mappedBefore) * 1024.0 / cells,
-                (statusKilobytes("VmSize:") - mappedBefore) * 1024.0 / cells);
+    printMemoryPerCell(before, cells);
     return 0;
 }
 
@@ -184,7 +187,10 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     // The floor: a plain item per cell, signals on, default allocator; each
     // with a text of its own, as loaded cells have, and beside it the same
     // with one shared literal, which allocates no text at all.
-    const QString floorProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/orvanel_bench_floor");
+    // It sits beside this program, with the same suffix (".exe" on Windows).
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    const QString floorProgram = self.absolutePath() + QStringLiteral("/orvanel_bench_floor")
+        + (self.suffix().isEmpty() ? QString() : QLatin1Char('.') + self.suffix());
     const QList<double> floorFigures =
         figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("own")});
     const QList<double> sharedFloorFigures =
@@ -280,7 +286,7 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
                                                       {QStringLiteral("--memory"), path, QString::number(cells)});
     const QList<double> gridMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
                                                       {QStringLiteral("--grid-memory"), path, QString::number(cells)});
-    report("\n| memory, bytes a cell | peak | resident after | address space, peak | address space after |\n"
+    report("\n| memory, bytes a cell | peak | resident after | committed, peak | committed after |\n"
            "|---|---:|---:|---:|---:|\n"
            "| floor, own texts | %.0f | %.0f | | |\n| floor, one shared text | %.0f | %.0f | | |\n"
            "| load | %.0f | %.0f | %.0f | %.0f |\n| grid alone, from parsed rows | %.0f | %.0f | %.0f | %.0f |\n"
@@ -318,14 +324,19 @@ int main(int argc, char *argv[])
     }
 
     // Keep the results on the real standard output; the editor's own lines
-    // (cloned columns print every cell) go to /dev/null.
+    // (cloned columns print every cell) go to the null device. On Windows
+    // the editor writes to the standard output handle, not to descriptor 1;
+    // the C runtime's dup2 on descriptors 0 to 2 of a console program sets
+    // that handle as well.
     results = fdopen(::dup(STDOUT_FILENO), "w");
     std::fflush(stdout);
-    std::FILE *devnull = std::fopen("/dev/null", "w");
-    ::dup2(fileno(devnull), STDOUT_FILENO);
+    std::FILE *nullDevice = std::fopen(QFile::encodeName(QProcess::nullDevice()).constData(), "w");
+    ::dup2(fileno(nullDevice), STDOUT_FILENO);
 
     QTemporaryDir dir;
-    report("# Orvanel benchmark: median of %d runs\n", runs);
+    report("# Orvanel benchmark: %s, %s, Qt %s; median of %d runs\n",
+           QSysInfo::prettyProductName().toUtf8().constData(), ORVANEL_ALLOCATOR, qVersion(), runs);
+    report("# memory: %s\n", processmemory::description());
     for (const qint64 size : sizes)
         benchmarkSize(size * 1000000, runs, dir.path());
     return 0;

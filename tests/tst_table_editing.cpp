@@ -53,10 +53,13 @@ void tst_TableEditing::prepare(Table &table, const Cells &selected, QPoint curre
     QCOMPARE(gridContents(table.tableWidget), kFixtureGrid);
     QItemSelectionModel *selection = table.tableWidget->selectionModel();
     selection->clear();
-    // A grid that never had a current cell makes its first cell current when
-    // it takes the focus back from the menu (Windows does that); one whose
-    // current cell was taken away stays without.
-    selection->setCurrentIndex(table.tableWidget->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    // A grid without a current cell makes its first cell current when it
+    // takes the focus back from the menu, as it does on Windows; one that
+    // does not take the focus keeps none.
+    if (current.x() < 0) {
+        table.tableWidget->clearFocus();
+        table.tableWidget->setFocusPolicy(Qt::NoFocus);
+    }
     selection->setCurrentIndex(table.tableWidget->model()->index(current.x(), current.y()),
                                QItemSelectionModel::NoUpdate);
     for (const QPoint cell : selected)

@@ -33,7 +33,6 @@ cp "$fixtures/people.csv" "$data/people.csv"
 
 xvfb_pid=""
 wm_pid=""
-keep_work=0
 
 cleanup() {
     local file pid
@@ -54,17 +53,7 @@ trap cleanup EXIT
 
 # ---------------------------------------------------------------- helpers
 
-x() { timeout 10 xdotool "$@"; }
-
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
-poll() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
+source "$fixtures/scenarios.sh"
 
 # Reasons for a failure go to the scenario's log, shown under its FAIL line.
 fail() {
@@ -72,8 +61,6 @@ fail() {
     import -window root "$work/failed-$scenario_slug.png" 2>/dev/null || true
     exit 1
 }
-
-show_bytes() { od -An -c | sed 's/^/        /' >&2; }
 
 program_pid() { cat "$work/program.pid"; }
 
@@ -160,24 +147,6 @@ answer_dialog() { in_dialog type "$1" Return; }
 
 cancel_dialog() { in_dialog Escape; }
 
-# What the program printed from byte offset $1 on.
-stdout_since() { tail -c +"$(($1 + 1))" "$work/stdout"; }
-stdout_size() { stat -c %s "$work/stdout"; }
-
-# expect_stdout OFFSET TEXT: waits until the program has printed exactly TEXT
-# after OFFSET.
-expect_stdout() {
-    local offset=$1 expected=$2
-    stdout_matches() { [[ $(stdout_since "$offset"; echo .) == "$expected." ]]; }
-    if ! poll 5 stdout_matches; then
-        echo "the program printed:" >&2
-        stdout_since "$offset" | show_bytes
-        echo "expected:" >&2
-        printf '%s' "$expected" | show_bytes
-        fail "unexpected standard output"
-    fi
-}
-
 # Screenshot of the main window: the pixel column X or row Y as lines of 1
 # (white) and 0 (anything else).
 window_shot() { import -window "$main_window" "$work/window.png"; }
@@ -241,50 +210,9 @@ shift_click_cell() {
     x keydown shift mousemove --window "$main_window" ${point} click 1 keyup shift
 }
 
-clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
-
 # expect_clipboard TEXT: presses Ctrl+C in the grid and waits until the
 # clipboard, read by xclip, holds exactly TEXT.
-expect_clipboard() {
-    local expected=$1
-    x key ctrl+c
-    clipboard_matches() { [[ $(clipboard; echo .) == "$expected." ]]; }
-    if ! poll 5 clipboard_matches; then
-        echo "the clipboard holds:" >&2
-        { clipboard || echo "(nothing: xclip found no text on the clipboard)"; } | show_bytes
-        echo "expected:" >&2
-        printf '%s' "$expected" | show_bytes
-        fail "unexpected clipboard text after Ctrl+C"
-    fi
-}
-
-passed=0
-failed=0
-scenario_slug=""
-
-# scenario NAME FUNCTION: runs FUNCTION in a subshell that stops at its first
-# failing command, and reports it.
-scenario() {
-    local name=$1 status
-    scenario_slug=$2
-    set +e
-    (
-        set -e
-        [[ -e $work/grid ]] && source "$work/grid"
-        "$2"
-    ) 2>"$work/$2.log"
-    status=$?
-    set -e
-    if ((status == 0)); then
-        echo "PASS: $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $name"
-        sed 's/^/    /' "$work/$2.log"
-        failed=$((failed + 1))
-        keep_work=1
-    fi
-}
+expect_clipboard() { expect_clipboard_after "$1" ctrl+c; }
 
 # ---------------------------------------------------------------- desktop
 

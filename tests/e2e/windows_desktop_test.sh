@@ -27,24 +27,17 @@ data="$work/数据 表格"
 mkdir -p "$data"
 cp "$here/people.csv" "$data/people.csv"
 cp "$here/../fixtures/gbk.csv" "$data/gbk.csv"
-keep_work=0
+source "$here/scenarios.sh"
+# Windows breaks lines with CR LF.
+stdout_line_break=$'\r\n'
+
 cleanup() {
     [[ -s $work/program.pid ]] && kill "$(cat "$work/program.pid")" 2>/dev/null || true
     if ((keep_work)); then echo "output kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
-x() { timeout 10 xdotool "$@"; }
-poll() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 fail() { echo "$*" >&2; exit 1; }
-show_bytes() { od -An -c | sed 's/^/        /' >&2; }
 
 # The program's visible windows; wine names their X class after the executable.
 visible_windows() { x search --onlyvisible --class '^orvanel\.exe$' 2>/dev/null || true; }
@@ -91,56 +84,13 @@ answer_dialog() {
     poll 10 window_gone "$dialog" || fail "the file dialog stayed open after typing $1 and Enter"
 }
 
-# The program's standard output from byte offset $1 on, with the CR LF line
-# breaks of Windows checked and made LF.
-stdout_since() { tail -c +"$(($1 + 1))" "$work/stdout"; }
-stdout_size() { stat -c %s "$work/stdout"; }
-expect_stdout() {
-    local offset=$1 expected=${2//$'\n'/$'\r\n'}
-    stdout_matches() { [[ $(stdout_since "$offset"; echo .) == "$expected." ]]; }
-    if ! poll 10 stdout_matches; then
-        echo "the program printed:" >&2
-        stdout_since "$offset" | show_bytes
-        echo "expected:" >&2
-        printf '%s' "$expected" | show_bytes
-        fail "unexpected standard output"
-    fi
-}
-
-clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 # Selects the whole grid from its first cell and copies it.
 expect_whole_table_copied() {
     local expected=$1
     x mousemove --window "$main_window" 200 25 click 1
-    x key ctrl+a ctrl+c
-    clipboard_matches() { [[ $(clipboard; echo .) == "$expected." ]]; }
-    if ! poll 5 clipboard_matches; then
-        echo "the clipboard holds:" >&2
-        { clipboard || echo "(no text)"; } | show_bytes
-        echo "expected:" >&2
-        printf '%s' "$expected" | show_bytes
-        fail "unexpected clipboard text after Ctrl+A, Ctrl+C"
-    fi
+    expect_clipboard_after "$expected" ctrl+a ctrl+c
 }
 
-passed=0
-failed=0
-scenario() {
-    local status
-    set +e
-    ( set -e; "$2" ) 2>"$work/$2.log"
-    status=$?
-    set -e
-    if ((status == 0)); then
-        echo "PASS: $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1"
-        sed 's/^/    /' "$work/$2.log"
-        failed=$((failed + 1))
-        keep_work=1
-    fi
-}
 
 (
     cd "$data"

@@ -126,7 +126,7 @@ void tst_Program::echoesRuntypeFirst()
     QTRY_COMPARE_WITH_TIMEOUT(program.bytesAvailable() >= firstLine.size(), true, 10000);
     QCOMPARE(program.readAllStandardOutput(), firstLine);
     QCOMPARE(program.state(), QProcess::Running);
-    program.terminate();
+    program.kill(); // a program on the offscreen platform has no window that Windows could ask to close
     QVERIFY(program.waitForFinished(10000));
 }
 

@@ -48,15 +48,24 @@ QByteArray table(int rows, int columns, const QByteArray &cell, int shortFields 
     return bytes;
 }
 
-// Runs the helper; returns its standard output's lines.
-QStringList runProbe(const QStringList &arguments)
+// Runs the helper and stores its standard output's lines; false when it did
+// not end normally, the lines then saying how far it got.
+bool runProbe(const QStringList &arguments, QStringList *lines)
 {
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(MEMORYPROBE_HELPER), arguments);
-    if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return {QStringLiteral("helper failed: %1 %2").arg(probe.exitStatus()).arg(probe.exitCode())};
-    return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const bool finished = probe.waitForFinished(120000);
+    if (!finished)
+        probe.kill();
+    *lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!finished)
+        lines->prepend(QStringLiteral("helper still running after 120 s; its output so far:"));
+    else if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        lines->prepend(QStringLiteral("helper failed: %1 %2; its output:").arg(probe.exitStatus()).arg(probe.exitCode()));
+    else
+        return true;
+    return false;
 }
 
 } // namespace
@@ -97,8 +106,10 @@ void tst_MemoryLimit::limitedLoad()
     QFETCH(int, headroomMb);
     QFETCH(QString, notice);
 
-    const QStringList lines = runProbe({QStringLiteral("limit"), dir.filePath(QStringLiteral("earlier.csv")),
-                                        dir.filePath(QStringLiteral("large.csv")), QString::number(headroomMb)});
+    QStringList lines;
+    QVERIFY2(runProbe({QStringLiteral("limit"), dir.filePath(QStringLiteral("earlier.csv")),
+                       dir.filePath(QStringLiteral("large.csv")), QString::number(headroomMb)}, &lines),
+             qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
     const QStringList shown = lines.filter(QRegularExpression(QStringLiteral("^notice\t"))).value(0).split(QLatin1Char('\t'));
     QCOMPARE(shown.size(), 3);
@@ -137,7 +148,8 @@ void tst_MemoryLimit::estimate()
 
     const QString path = writeFile(QStringLiteral("measured.csv"), bytes);
     QVERIFY(!path.isEmpty());
-    const QStringList lines = runProbe({QStringLiteral("grid"), path});
+    QStringList lines;
+    QVERIFY2(runProbe({QStringLiteral("grid"), path}, &lines), qPrintable(lines.join(QLatin1Char('\n'))));
     const QStringList figures = lines.value(0).split(QLatin1Char(' '));
     QCOMPARE(figures.size(), 3);
     const double estimate = figures[0].toDouble();

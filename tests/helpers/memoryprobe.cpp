@@ -21,8 +21,11 @@
 #include <QFile>
 #include <QTableWidget>
 
+#include <csignal>
 #include <cstdio>
+#include <execinfo.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,22 @@ void printLine(const QString &line)
     std::fflush(stdout);
 }
 
+// A helper that hangs would only show as a test timeout; this one ends with
+// a backtrace of where it was instead.
+void armWatchdog(unsigned seconds)
+{
+    void *frames[64];
+    backtrace(frames, 1); // loads the unwinder now, not in the handler
+    std::signal(SIGALRM, [](int) {
+        static const char message[] = "memoryprobe: still running, stopped here:\n";
+        (void)!write(STDERR_FILENO, message, sizeof message - 1);
+        void *stack[64];
+        backtrace_symbols_fd(stack, backtrace(stack, 64), STDERR_FILENO);
+        _exit(3);
+    });
+    alarm(seconds);
+}
+
 int loadUnderLimit(const QString &earlier, const QString &path, qint64 headroomBytes)
 {
     Table table;
@@ -54,6 +73,7 @@ int loadUnderLimit(const QString &earlier, const QString &path, qint64 headroomB
     const rlimit asLimit{limit, limit};
     if (setrlimit(RLIMIT_AS, &asLimit) != 0)
         return 2;
+    printLine(QStringLiteral("limited"));
 
     QString title, text;
     {
@@ -95,6 +115,7 @@ int measureGrid(const QString &path)
 
 int main(int argc, char *argv[])
 {
+    armWatchdog(90);
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("limit") && arguments.size() == 5)

@@ -48,7 +48,9 @@ void ModalScript::poll()
         widget->close();
         return;
     }
-    if (--remainingPolls < 0 && !steps.isEmpty()) {
+    // So would one that a step answered without closing it.
+    const bool answeredButOpen = widget && widget->isVisible() && handled.contains(widget);
+    if (--remainingPolls < 0 && (!steps.isEmpty() || answeredButOpen)) {
         failed = true;
         timer->stop();
         if (widget)

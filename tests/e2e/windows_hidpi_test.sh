@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the Windows build draws itself scaled on a high-density screen,
 # as it does on Linux: under wine, with the screen's DPI (LogPixels) at 96
-# and then at 192, the editor's context menu must come out twice as wide and
-# twice as high.
+# and then at 192, the editor's context menu must come out about twice as
+# wide and twice as high.
 #
 # Usage (DISPLAY and WINEPREFIX set, as scripts/windows/with-wine does; the
 # prefix's DPI setting is changed):
@@ -43,7 +43,10 @@ menu_size() {
 read -r width96 height96 < <(menu_size 96)
 read -r width192 height192 < <(menu_size 192)
 echo "menu at 96 DPI: ${width96}x${height96}, at 192 DPI: ${width192}x${height192}"
-doubles() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > 0 && b / a >= 1.8 && b / a <= 2.2) }'; }
+# Text is laid out with the font's metrics at twice the pixel size, which
+# hinting rounds: a one-line menu in one font grows 1.79 times (28 to 50
+# pixels), in another exactly twice. Unscaled, it would stay the same.
+doubles() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > 0 && b / a >= 1.6 && b / a <= 2.4) }'; }
 if doubles "$width96" "$width192" && doubles "$height96" "$height192"; then
     echo "PASS: the context menu doubles at twice the DPI"
 else

@@ -33,8 +33,12 @@ if(WIN32)
     endif()
 else()
     install(TARGETS orvanel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/orvanel.desktop
+    # The desktop entry is named after the AppStream component that
+    # describes the program to software centres.
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.orvanel.Orvanel.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.orvanel.Orvanel.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/orvanel.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
     foreach(size 48 256)
@@ -42,6 +46,29 @@ else()
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME orvanel.png)
     endforeach()
+
+    # The manual page and the Debian changelog go in compressed as Debian
+    # wants them: at the highest level and without a time stamp or name.
+    find_program(ORVANEL_GZIP gzip REQUIRED)
+    set(_orvanel_gzipped)
+    foreach(source orvanel.1 debian/changelog)
+        get_filename_component(name ${source} NAME)
+        set(output ${PROJECT_BINARY_DIR}/packaging/${name}.gz)
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+            COMMAND ${ORVANEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/${source} > ${output}
+            DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${source}
+            VERBATIM)
+        list(APPEND _orvanel_gzipped ${output})
+    endforeach()
+    add_custom_target(orvanel_compressed_docs ALL DEPENDS ${_orvanel_gzipped})
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/orvanel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(_orvanel_docdir ${CMAKE_INSTALL_DATADIR}/doc/orvanel)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${_orvanel_docdir})
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${_orvanel_docdir}
+            RENAME changelog.Debian.gz)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME orvanel)
 endif()
 
 set(CPACK_PACKAGE_NAME orvanel)
@@ -85,6 +112,8 @@ else()
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first Debian revision of each version; packaging/debian/changelog names it.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

@@ -31,6 +31,36 @@ if(WIN32)
         set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
         include(InstallRequiredSystemLibraries)
     endif()
+
+    # Whoever passes the program on passes these on with it: the license,
+    # the notices of Qt (LGPL) and of what is linked with it, and a read-me
+    # that says where the source of both is and how to relink. The notices
+    # name the Debian source package that the static Qt was built from,
+    # which scripts/windows/build-qt keeps beside it.
+    get_target_property(_orvanel_qtcore Qt5::Core LOCATION)
+    get_filename_component(_orvanel_qt_prefix "${_orvanel_qtcore}" DIRECTORY)
+    get_filename_component(_orvanel_qt_prefix "${_orvanel_qt_prefix}" DIRECTORY)
+    file(GLOB _orvanel_qt_dsc "${_orvanel_qt_prefix}/source/qtbase-opensource-src_*.dsc")
+    if(_orvanel_qt_dsc)
+        file(STRINGS "${_orvanel_qt_dsc}" _orvanel_qt_dsc_version REGEX "^Version: ")
+        string(REPLACE "Version: " "" _orvanel_qt_dsc_version "${_orvanel_qt_dsc_version}")
+        set(QT_DEBIAN_SOURCE "qtbase-opensource-src ${_orvanel_qt_dsc_version} (qtbase-opensource-src_${_orvanel_qt_dsc_version}.dsc)")
+    else()
+        set(QT_DEBIAN_SOURCE "of the Qt that this build used (not recorded: it was not built by scripts/windows/build-qt)")
+    endif()
+    set(ORVANEL_VERSION ${PROJECT_VERSION})
+    set(_orvanel_docs ${PROJECT_BINARY_DIR}/packaging)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${_orvanel_docs}/LICENSE.txt COPYONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt ${_orvanel_docs}/THIRD-PARTY-NOTICES.txt @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${_orvanel_docs}/README.txt @ONLY)
+    install(FILES ${_orvanel_docs}/LICENSE.txt ${_orvanel_docs}/THIRD-PARTY-NOTICES.txt ${_orvanel_docs}/README.txt
+            DESTINATION .)
+    # The installer's license page.
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE _orvanel_license)
+    file(WRITE ${_orvanel_docs}/license-page.txt "${_orvanel_license}\n"
+        "orvanel.exe contains Qt ${Qt5Core_VERSION}, which is licensed under the GNU Lesser General "
+        "Public License v3, and further third-party code; THIRD-PARTY-NOTICES.txt, installed beside "
+        "the program, gives their licenses and says where their source is.\n")
 else()
     install(TARGETS orvanel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # The desktop entry is named after the AppStream component that
@@ -96,11 +126,12 @@ if(WIN32)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/icons/orvanel.ico)
     set(CPACK_NSIS_INSTALLED_ICON_NAME orvanel.exe)
     set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/license-page.txt)
     # A 64-bit installer: makensis builds a 32-bit one by default, which
     # 64-bit wine cannot run and which would see the 32-bit views of Program
     # Files and the registry. (CPack splits CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS
     # at blanks, so -X"Target amd64-unicode" does not get through.)
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include \"${PROJECT_SOURCE_DIR}/packaging/windows/orvanel.nsh\"")
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!define ORVANEL_INSTALL_DIRECTORY \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"\n!include \"${PROJECT_SOURCE_DIR}/packaging/windows/orvanel.nsh\"")
     set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS
         "!insertmacro ORVANEL_CHOOSE_INSTALL_SCOPE \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"")
     set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS

@@ -1,21 +1,39 @@
 ; Additions to CPack's NSIS installer, included through CPACK_NSIS_DEFINES.
 ;
-; CPack's installer installs for all users under Program Files when run by an
-; administrator, which it asks to be. With the switch /CurrentUser it installs
-; for the current user alone instead: under %LOCALAPPDATA%\Programs (unless
-; /D= names another folder), with the Start-menu entry and the uninstall
-; entry in that user's profile and registry.
+; The installer asks Windows for no rights of its own: its manifest says
+; asInvoker, so that a user without administrator rights can install the
+; program. Run that way (a double-click), it installs for the current user
+; alone: under %LOCALAPPDATA%\Programs (unless /D= names another folder),
+; with the Start-menu entry and the uninstall entry in that user's profile
+; and registry. Run as administrator, it installs for all users under
+; Program Files, unless the switch /CurrentUser asks for the current user.
 
 !include FileFunc.nsh
 !include LogicLib.nsh
 
-; In the installer's first section, before anything is written.
+; Overrides CPack's "RequestExecutionLevel admin": the last one counts.
+RequestExecutionLevel user
+
+; Installed files get the time of their installation rather than that of
+; the build, which would make each build's installer differ.
+SetDateSave off
+
+; Decides the scope and, unless /D= chose one, the folder. Runs before the
+; first page (it is the GUI's init function) and again in the first section,
+; which is all a silent installation runs.
 !macro ORVANEL_CHOOSE_INSTALL_SCOPE INSTALL_DIRECTORY
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/CurrentUser" $R1
-  ${IfNot} ${Errors}
+  ${If} ${Errors}
+    UserInfo::GetAccountType
+    Pop $R1
+  ${Else}
+    StrCpy $R1 "CurrentUser"
+  ${EndIf}
+  ${If} $R1 != "Admin"
     SetShellVarContext current
+    StrCpy $SV_ALLUSERS "JustMe"
     ${If} $IS_DEFAULT_INSTALLDIR == 1
       StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${INSTALL_DIRECTORY}"
       SetOutPath "$INSTDIR"
@@ -23,14 +41,32 @@
   ${EndIf}
 !macroend
 
+!define MUI_CUSTOMFUNCTION_GUIINIT OrvanelGuiInit
+Function OrvanelGuiInit
+  !insertmacro ORVANEL_CHOOSE_INSTALL_SCOPE "${ORVANEL_INSTALL_DIRECTORY}"
+FunctionEnd
+
 ; In the uninstaller's section, before anything is removed. CPack's
 ; uninstaller takes every administrator's uninstall for an all-users one; a
-; per-user installation is known by its folder in the user's registry.
+; per-user installation is known by its folder in the user's registry. An
+; all-users installation needs administrator rights to remove: without them
+; the uninstaller starts itself again, asking Windows for them.
 !macro ORVANEL_FIND_INSTALL_SCOPE VENDOR REGISTRY_KEY
   ReadRegStr $R0 HKCU "Software\${VENDOR}\${REGISTRY_KEY}" ""
   ${If} $R0 == $INSTDIR
     SetShellVarContext current
     ReadRegStr $START_MENU HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\${REGISTRY_KEY}" "StartMenu"
+  ${Else}
+    UserInfo::GetAccountType
+    Pop $R1
+    ${If} $R1 != "Admin"
+      StrCpy $R2 "_?=$INSTDIR"
+      ${If} ${Silent}
+        StrCpy $R2 "/S $R2"
+      ${EndIf}
+      ExecShell "runas" "$EXEPATH" $R2
+      Quit
+    ${EndIf}
   ${EndIf}
 !macroend
 

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Checks the Windows packages under wine. The installer: a silent install for
-# all users and one for the current user alone, each with the program, its
-# icon and version information, the uninstaller, the Start-menu entry and the
-# uninstall registry entry, each started once, and each silent uninstall
-# leaving none of it behind. The ZIP archive: orvanel.exe needs no DLL but
-# Windows' own, and starts from the unpacked folder.
+# Checks the Windows packages under wine. The installer: a manifest that asks
+# for no administrator rights, a license page, a silent install for all
+# users and one for the current user alone, each with the program, its icon
+# and version information, the license, notices and read-me, the
+# uninstaller, the Start-menu entry and the uninstall registry entry, each
+# started once, and each silent uninstall leaving none of it behind. The ZIP
+# archive: the same documents, and orvanel.exe needs no DLL but Windows' own
+# and starts from the unpacked folder.
 #
 # Usage: tests/windows/installer_test.sh SETUP_EXE [ZIP]
 # Environment: WINEPREFIX (default: a fresh prefix, removed afterwards),
 # DISPLAY (default: a virtual screen of its own).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils icoutils unzip binutils-mingw-w64-x86-64 >&2 || exit 1
+"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils icoutils unzip binutils-mingw-w64-x86-64 p7zip-full >&2 || exit 1
 
 (($# >= 1 && $# <= 2)) || { echo "usage: $0 SETUP_EXE [ZIP]" >&2; exit 2; }
 setup=$(realpath "$1")
@@ -88,6 +90,25 @@ product_version() {
     wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el -n 3 | sed -n '/^ProductVersion$/{n;p;q}'
 }
 has_icon() { wrestool -l --type=14 "$1" 2>/dev/null | grep -q 'group_icon'; }
+# The execution level that a program's manifest asks Windows for.
+manifest_level() {
+    wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' | cut -d'"' -f2
+}
+asks_no_administrator_rights() { [[ $(manifest_level "$1") == asInvoker ]]; }
+# An NSIS installer shows a license page when it holds a license text.
+shows_license_page() {
+    7z l "$1" 2>/dev/null | grep -q '\[LICENSE\]' &&
+        7z x -so "$1" '[LICENSE].txt' 2>/dev/null | grep -q 'MIT License'
+}
+# The documents that go with the program, beside it.
+documents_beside() { # FOLDER
+    local folder=$1
+    grep -q 'MIT License' "$folder/LICENSE.txt" &&
+        grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$folder/THIRD-PARTY-NOTICES.txt" &&
+        grep -q 'qtbase-opensource-src 5\.15\.8' "$folder/THIRD-PARTY-NOTICES.txt" &&
+        ! grep -q '@[A-Z_]*@' "$folder/THIRD-PARTY-NOTICES.txt" "$folder/README.txt" &&
+        grep -q '许可证' "$folder/README.txt" && grep -q 'Relinking' "$folder/README.txt"
+}
 has_version_info() { [[ -n $(product_version "$1") ]]; }
 names_the_product() {
     wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el | grep -qx "$product"
@@ -147,6 +168,8 @@ install_and_uninstall() {
     check "$scope: the uninstaller is installed" test -f "$uninstaller"
     check "$scope: orvanel.exe carries the icon" has_icon "$exe"
     check "$scope: orvanel.exe carries version information naming the product" names_the_product "$exe"
+    check "$scope: the license, the notices and the read-me are installed beside it" documents_beside "$install_dir"
+    check "$scope: the uninstaller asks for no administrator rights of its own" asks_no_administrator_rights "$uninstaller"
     windows_exe=$(winepath -w "$exe" 2>/dev/null)
     windows_exe_dir=${windows_exe%\\orvanel.exe}
     check "$scope: the Start-menu entry \"$product\" is there" test -f "$shortcut"
@@ -174,6 +197,8 @@ install_and_uninstall() {
 }
 
 check "the installer carries the program's icon" has_icon "$setup"
+check "the installer's manifest asks for no administrator rights (asInvoker)" asks_no_administrator_rights "$setup"
+check "the installer shows the license before it installs" shows_license_page "$setup"
 install_and_uninstall machine
 install_and_uninstall user
 
@@ -186,6 +211,7 @@ if [[ -n $archive ]]; then
     if [[ -n $zip_exe ]]; then
         check "the archive's orvanel.exe needs only Windows' own DLLs" only_windows_dlls "$zip_exe"
         check "the archive's orvanel.exe carries the icon" has_icon "$zip_exe"
+        check "the archive holds the license, the notices and the read-me beside it" documents_beside "$(dirname "$zip_exe")"
         check "the archive's orvanel.exe opens its window" opens_its_window "$zip_exe"
     fi
 fi

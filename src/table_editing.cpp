@@ -50,6 +50,8 @@ void Table::copy_cols()
     int target = tableWidget->columnCount();
     gridops::appendColumns(tableWidget, columns.size());
     ItemBatch batch(tableWidget);
+    // Two lines for every copied cell: written in pieces, not one by one.
+    const consoleout::LineBatch lines;
     for (const int source : columns) {
         consoleout::writeLine(QString::number(rowCount));
         for (int row = 0; source >= 0 && row < rowCount; ++row) {

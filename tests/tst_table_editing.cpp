@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include "core/consoleout.h"
 #include "stdoutcapture.h"
 #include "tablesupport.h"
 
@@ -22,6 +23,8 @@ private slots:
     void meantNumbers_data();
     void meantNumbers();
     void cloneColumnOfGridWithoutRows();
+    void batchedLinesGoOutInPieces();
+    void cloneColumnsWritesEveryLineInOrder();
 
 private:
     // Loads the fixture table, then selects the cells and makes current the
@@ -177,6 +180,54 @@ void tst_TableEditing::cloneColumnOfGridWithoutRows()
     QVERIFY(runMenuCommand(table, QStringLiteral("克隆所选列")));
     QCOMPARE(capture.lines(), QStringList{"0"});
     QCOMPARE(table.tableWidget->columnCount(), 4);
+}
+
+void tst_TableEditing::batchedLinesGoOutInPieces()
+{
+    const QString line(40, QLatin1Char('x'));
+    const int manyLines = 5000; // some 200 KB
+    StdoutCapture capture;
+    {
+        const consoleout::LineBatch outer;
+        consoleout::writeLine(QStringLiteral("first"));
+        {
+            const consoleout::LineBatch inner;
+            consoleout::writeLine(QStringLiteral("second"));
+        }
+        QCOMPARE(capture.lines(), QStringList());
+        for (int i = 0; i < manyLines; ++i)
+            consoleout::writeLine(line);
+        const int outSoFar = capture.lines().size();
+        QVERIFY2(outSoFar > 2 && outSoFar < manyLines + 2, qPrintable(QString::number(outSoFar)));
+    }
+    QCOMPARE(capture.lines(), QStringList({"first", "second"}) + QStringList(QVector<QString>(manyLines, line).toList()));
+    consoleout::writeLine(QStringLiteral("after"));
+    QCOMPARE(capture.lines().constLast(), QStringLiteral("after"));
+}
+
+// More lines than one piece holds, all of them when the command returns.
+void tst_TableEditing::cloneColumnsWritesEveryLineInOrder()
+{
+    const int rows = 3000;
+    QByteArray file = "h1,h2\n";
+    QStringList expected{QString::number(rows)};
+    for (int row = 1; row < rows; ++row) {
+        file += "a" + QByteArray::number(row) + ",中文" + QByteArray::number(row) + "\n";
+        expected << QStringLiteral("中文%1").arg(row) << QStringLiteral("%1 1").arg(row);
+    }
+    expected.insert(1, QStringLiteral("h2"));
+    expected.insert(2, QStringLiteral("0 1"));
+    const QString path = dir.filePath(QStringLiteral("long.csv"));
+    writeBytes(path, file);
+
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, path));
+    table.tableWidget->setCurrentCell(0, 1);
+    StdoutCapture capture;
+    QVERIFY(runMenuCommand(table, QStringLiteral("克隆所选列")));
+    QCOMPARE(capture.lines(), expected);
+    QCOMPARE(table.tableWidget->item(rows - 1, 2)->text(), QStringLiteral("中文%1").arg(rows - 1));
 }
 
 QTEST_MAIN(tst_TableEditing)

@@ -17,6 +17,19 @@ void writeOutput(const QString &text);
 // The text as it is, on standard error.
 void writeError(const QString &text);
 
+// While a LineBatch lives, lines are gathered and go out in pieces of some
+// 64 KB, and the rest when the outermost batch ends: a command that writes
+// lines for every cell makes a few hundred writes instead of millions. A
+// command that holds one must end it before it waits for the user.
+class LineBatch
+{
+public:
+    LineBatch();
+    ~LineBatch();
+    LineBatch(const LineBatch &) = delete;
+    LineBatch &operator=(const LineBatch &) = delete;
+};
+
 } // namespace consoleout
 
 #endif

@@ -18,10 +18,15 @@ RequestExecutionLevel user
 ; the build, which would make each build's installer differ.
 SetDateSave off
 
-; Decides the scope and, unless /D= chose one, the folder. Runs before the
-; first page (it is the GUI's init function) and again in the first section,
-; which is all a silent installation runs.
-!macro ORVANEL_CHOOSE_INSTALL_SCOPE INSTALL_DIRECTORY
+; Decides the scope and, unless /D= chose one, the folder, once: before the
+; first page (from the GUI's init function), or in the first section, which
+; is all a silent installation runs.
+Var OrvanelScopeChosen
+Function OrvanelChooseScope
+  ${If} $OrvanelScopeChosen == 1
+    Return
+  ${EndIf}
+  StrCpy $OrvanelScopeChosen 1
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/CurrentUser" $R1
@@ -35,16 +40,12 @@ SetDateSave off
     SetShellVarContext current
     StrCpy $SV_ALLUSERS "JustMe"
     ${If} $IS_DEFAULT_INSTALLDIR == 1
-      StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${INSTALL_DIRECTORY}"
-      SetOutPath "$INSTDIR"
+      StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${ORVANEL_INSTALL_DIRECTORY}"
     ${EndIf}
   ${EndIf}
-!macroend
-
-!define MUI_CUSTOMFUNCTION_GUIINIT OrvanelGuiInit
-Function OrvanelGuiInit
-  !insertmacro ORVANEL_CHOOSE_INSTALL_SCOPE "${ORVANEL_INSTALL_DIRECTORY}"
 FunctionEnd
+
+!define MUI_CUSTOMFUNCTION_GUIINIT OrvanelChooseScope
 
 ; In the uninstaller's section, before anything is removed. CPack's
 ; uninstaller takes every administrator's uninstall for an all-users one; a

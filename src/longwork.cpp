@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr qint64 kServeEveryMs = 50;
 constexpr int kSteps = 1000;
 constexpr int kWindowWidth = 360;
 
 qint64 windowDelayMs = 500;
+qint64 serveEveryMs = 50;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -55,6 +55,11 @@ void LongWork::setWindowDelayMs(qint64 ms)
     windowDelayMs = ms;
 }
 
+void LongWork::setServeEveryMs(qint64 ms)
+{
+    serveEveryMs = ms;
+}
+
 LongWork::LongWork(QWidget *window, const QString &label)
     : window(window)
     , label(label)
@@ -84,7 +89,7 @@ LongWork::~LongWork()
 void LongWork::progress(qint64 done, qint64 total)
 {
     const bool windowDue = !progressWindow && sinceStart.elapsed() >= windowDelayMs;
-    if (!windowDue && sinceServed.elapsed() < kServeEveryMs)
+    if (!windowDue && sinceServed.elapsed() < serveEveryMs)
         return;
     sinceServed.restart();
     if (windowDue)

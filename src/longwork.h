@@ -42,6 +42,8 @@ public:
 
     // How long work runs before the progress window shows; tests shorten it.
     static void setWindowDelayMs(qint64 ms);
+    // How often progress reports serve the event loop; tests make it every time.
+    static void setServeEveryMs(qint64 ms);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

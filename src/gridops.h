@@ -15,8 +15,8 @@ class QTableWidget;
 // any column cost time that grows with the square of the table; these
 // functions rebuild the grid in one pass instead. The grid, its selection and
 // current cell come out as the toolkit's one-at-a-time path leaves them.
-// Progress is reported every few thousand cells, with the grid in order: of
-// its final size, holding the items placed so far.
+// Progress is reported every few thousand cells, where every cell of the
+// grid holds a live item or none.
 namespace gridops {
 
 // Replaces the grid's contents: one row per parsed row, columnCount columns,

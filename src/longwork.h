@@ -18,11 +18,12 @@ class QWidget;
 // never takes the program for hung and assistive tools get their answers,
 // the progress window's text and value among them.
 //
-// Nothing but painting and such requests reaches the program meanwhile. Progress reports leave
-// real input queued for after the work, and while a LongWork lives it refuses
-// any input that is sent to a widget directly and every close request: the
-// progress window cannot be dismissed, and a request to close the main
-// window is carried out once the command that did the work has returned.
+// Nothing but painting and such requests reaches the program meanwhile.
+// Progress reports leave real input queued for after the work, and while a
+// LongWork lives it refuses any input that is sent to a widget directly and
+// every close request: the progress window cannot be dismissed, and a
+// request to close the main window is carried out once the command that did
+// the work has returned.
 // There is no cancel button: a half-filled grid would be worse than waiting.
 class LongWork : public QObject
 {

@@ -8,11 +8,11 @@
 #include <QStringView>
 #include <optional>
 
-// Strict conversions between file bytes and text, reporting progress every
-// megabyte or so when given a Progress. A decoder gives no text
+// Strict conversions between file bytes and text. A decoder gives no text
 // at all when a single byte sequence is not valid in its encoding; an
 // encoder gives no bytes when a single character has no code in its
-// encoding. Nothing is ever replaced, dropped or guessed.
+// encoding. Nothing is ever replaced, dropped or guessed. Each reports its
+// progress every megabyte or so when given a Progress.
 namespace textcodec {
 
 // UTF-8 as the Unicode standard defines it: overlong forms, encoded

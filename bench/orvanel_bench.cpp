@@ -2,6 +2,7 @@
 // memory a loaded table takes, beside the floor of one plain item per cell.
 //
 //   orvanel_bench [--sizes 1,4,25] [--runs 3]     sizes in millions of cells
+//   orvanel_bench --help
 //
 // Each figure is the median of the runs. Memory is measured in a child
 // process per figure, so that one measurement's peak does not hide another's;
@@ -24,6 +25,7 @@
 #include <QSysInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdarg>
@@ -89,6 +91,29 @@ double timeIt(int runs, const std::function<void()> &prepare, const std::functio
             times.push_back(timer.nsecsElapsed() / 1e6);
     }
     return median(times);
+}
+
+// The longest stretch, in milliseconds, that a load keeps the event loop
+// from serving anything (a desktop's request, an assistive tool's question):
+// a zero timer fires each time the loop is served, from the start of the
+// load to its end.
+double longestUnservedMs(Table &table, const QString &path)
+{
+    QElapsedTimer clock;
+    qint64 lastServed = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastServed);
+        lastServed = now;
+    });
+    tick.start();
+    clock.start();
+    table.load_data(path);
+    longest = std::max(longest, clock.nsecsElapsed() - lastServed);
+    return longest / 1e6;
 }
 
 // Prints the peak and the resident bytes a cell that the process has added
@@ -201,6 +226,13 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     std::unique_ptr<Table> table;
     const double load = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
                                [&] { table->load_data(path); });
+    std::vector<double> gaps;
+    for (int i = 0; i < runs; ++i) {
+        table.reset();
+        table = std::make_unique<Table>();
+        gaps.push_back(longestUnservedMs(*table, path));
+    }
+    const double longestGap = median(gaps);
     QByteArray bytes;
     QStringList text;
     csvformat::ParseResult parsed;
@@ -221,6 +253,7 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     report("| load, total | %.0f | %.2f |\n", load, load / floor);
     report("| read | %.0f | |\n| decode | %.0f | |\n| trim, split, check | %.0f | |\n", read, decode, parse);
     report("| fill | %.0f | %.2f |\n| column sizing | %.0f | |\n", fill, fill / floor, sizing);
+    report("| event loop unserved, longest stretch | %.0f | |\n", longestGap);
     report("\nload: %.0f MB/s, %.2f M cells/s\n\n", megabytes / (load / 1000), cells / 1e6 / (load / 1000));
 
     // Save, phase by phase, from the loaded grid.
@@ -306,6 +339,13 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    if (arguments.contains(QLatin1String("--help"))) {
+        std::printf("Usage: %s [--sizes 1,4,25] [--runs 3]\n"
+                    "  --sizes  table sizes in millions of cells, comma-separated\n"
+                    "  --runs   runs each figure is the median of (after one warm-up run)\n",
+                    qPrintable(QFileInfo(arguments.value(0)).fileName()));
+        return 0;
+    }
     if (arguments.value(1) == QLatin1String("--memory"))
         return measureLoadMemory(arguments.value(2), arguments.value(3).toLongLong());
     if (arguments.value(1) == QLatin1String("--grid-memory"))

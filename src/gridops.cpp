@@ -56,10 +56,53 @@ private:
     QVector<int> sources;    // old number of each new one, -1 for an appended one
 };
 
+// Cells between progress reports.
+constexpr qint64 kCellsPerReport = 4096;
+
+// Counts the cells that work has done and reports them every few thousand.
+class CellCount
+{
+public:
+    CellCount(const Progress &progress, qint64 total)
+        : progress(progress)
+        , total(total)
+    {
+    }
+
+    void add(qint64 cells = 1)
+    {
+        done += cells;
+        if (done < nextReport)
+            return;
+        nextReport = done + kCellsPerReport;
+        if (progress)
+            progress(done, total);
+    }
+
+private:
+    const Progress &progress;
+    const qint64 total;
+    qint64 done = 0;
+    qint64 nextReport = 0; // the first cells are reported at once
+};
+
+// Deletes the items of rows first..last, leaving their cells empty; the
+// view is not told cell by cell but by what the caller does next.
+void deleteItems(QTableWidget *grid, int first, int last, CellCount &count)
+{
+    const QSignalBlocker blocker(grid->model());
+    const int columnCount = grid->columnCount();
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < columnCount; ++column)
+            delete grid->takeItem(row, column);
+        count.add(columnCount);
+    }
+}
+
 // Rebuilds the grid with the rows and columns renumbered, moving each kept
 // item once. The selection, the current cell, row heights and the scroll
 // position follow their cells.
-void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &columns)
+void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &columns, const Progress &progress)
 {
     const int oldRowCount = grid->rowCount();
     const int oldColumnCount = grid->columnCount();
@@ -99,12 +142,15 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
     // Dropping the old selection first spares the selection model from
     // comparing it range by range with what remains.
     selectionModel->clearSelection();
+    const qint64 oldCells = qint64(oldRowCount) * oldColumnCount;
+    CellCount count(progress, 2 * oldCells + qint64(rows.newCount()) * columns.newCount());
     QVector<QTableWidgetItem *> items(oldRowCount * oldColumnCount);
     {
         const QSignalBlocker blocker(model);
         for (int row = 0; row < oldRowCount; ++row) {
             for (int column = 0; column < oldColumnCount; ++column)
                 items[row * oldColumnCount + column] = grid->takeItem(row, column);
+            count.add(oldColumnCount);
         }
     }
 
@@ -114,6 +160,7 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
     {
         ItemBatch batch(grid);
         for (int row = 0; row < rows.newCount(); ++row) {
+            count.add(columns.newCount());
             const int oldRow = rows.source(row);
             if (oldRow < 0)
                 continue;
@@ -129,7 +176,12 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
             }
         }
     }
-    qDeleteAll(items);
+    // What was not placed belongs to removed rows or columns.
+    for (int row = 0; row < oldRowCount; ++row) {
+        for (int column = 0; column < oldColumnCount; ++column)
+            delete items[row * oldColumnCount + column];
+        count.add(oldColumnCount);
+    }
 
     for (const auto &rowHeight : rowHeights)
         rowHeader->resizeSection(rowHeight.first, rowHeight.second);
@@ -147,15 +199,6 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
 // Removing a few runs of adjacent rows is cheapest through the toolkit.
 constexpr int kRunsRemovedDirectly = 32;
 
-// Rows between progress reports.
-constexpr int kProgressEvery = 4096;
-
-void report(const Progress &progress, int done, int total)
-{
-    if (progress && done % kProgressEvery == 0)
-        progress(done, total);
-}
-
 } // namespace
 
 void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, const Progress &progress)
@@ -163,15 +206,22 @@ void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, c
     // Emptying the grid first drops every item of the earlier table; the
     // columns are set while there are no rows, since the toolkit adds or
     // removes columns row by row.
+    const qint64 oldCells = qint64(grid->rowCount()) * grid->columnCount();
+    qint64 cells = 0;
+    for (const QStringList &fields : rows)
+        cells += fields.size();
+    CellCount count(progress, oldCells + cells);
+    deleteItems(grid, 0, grid->rowCount() - 1, count);
     grid->setRowCount(0);
     grid->setColumnCount(columnCount);
     grid->setRowCount(rows.size());
     ItemBatch batch(grid);
     for (int row = 0; row < rows.size(); ++row) {
-        report(progress, row, rows.size());
         const QStringList &fields = rows[row];
-        for (int column = 0; column < fields.size(); ++column)
+        for (int column = 0; column < fields.size(); ++column) {
             batch.place(row, column, new CellItem(fields[column]));
+            count.add();
+        }
     }
 }
 
@@ -180,26 +230,29 @@ QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellTex
     const int rowCount = grid->rowCount();
     const int columnCount = grid->columnCount();
     QVector<QStringList> rows(rowCount);
+    CellCount count(progress, qint64(rowCount) * columnCount);
     for (int row = 0; row < rowCount; ++row) {
-        report(progress, row, rowCount);
         QStringList &fields = rows[row];
         fields.reserve(columnCount);
         for (int column = 0; column < columnCount; ++column) {
             const QTableWidgetItem *item = grid->item(row, column);
             fields.append(item ? itemText(item) : emptyCellText);
         }
+        count.add(columnCount);
     }
     return rows;
 }
 
-void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows)
+void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress)
 {
     const int columnCount = grid->columnCount();
     int target = grid->rowCount();
     // Appending at the bottom shifts nothing, so the toolkit does it in one step.
     grid->setRowCount(target + sourceRows.size());
+    CellCount count(progress, qint64(sourceRows.size()) * columnCount);
     ItemBatch batch(grid);
     for (const int source : sourceRows) {
+        count.add(columnCount);
         if (source >= 0) {
             for (int column = 0; column < columnCount; ++column) {
                 if (const QTableWidgetItem *item = grid->item(source, column))
@@ -210,12 +263,12 @@ void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows)
     }
 }
 
-void appendColumns(QTableWidget *grid, int count)
+void appendColumns(QTableWidget *grid, int count, const Progress &progress)
 {
-    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), {}, count));
+    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), {}, count), progress);
 }
 
-void removeRows(QTableWidget *grid, const QList<int> &rows)
+void removeRows(QTableWidget *grid, const QList<int> &rows, const Progress &progress)
 {
     QList<QPair<int, int>> runs; // first row, count
     for (const int row : rows) {
@@ -227,16 +280,24 @@ void removeRows(QTableWidget *grid, const QList<int> &rows)
             runs.append({row, 1});
     }
     if (runs.size() <= kRunsRemovedDirectly) {
-        for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+        // The items go first, a few thousand at a time, so that the
+        // toolkit's removal only closes up the rows.
+        qint64 cells = 0;
+        for (const auto &run : runs)
+            cells += qint64(run.second) * grid->columnCount();
+        CellCount count(progress, cells);
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+            deleteItems(grid, run->first, run->first + run->second - 1, count);
             grid->model()->removeRows(run->first, run->second);
+        }
         return;
     }
-    rebuild(grid, Renumbering(grid->rowCount(), rows, 0), Renumbering(grid->columnCount(), {}, 0));
+    rebuild(grid, Renumbering(grid->rowCount(), rows, 0), Renumbering(grid->columnCount(), {}, 0), progress);
 }
 
-void removeColumns(QTableWidget *grid, const QList<int> &columns)
+void removeColumns(QTableWidget *grid, const QList<int> &columns, const Progress &progress)
 {
-    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), columns, 0));
+    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), columns, 0), progress);
 }
 
 } // namespace gridops

@@ -1,10 +1,11 @@
 #ifndef GRIDOPS_H
 #define GRIDOPS_H
 
+#include "core/progress.h"
+
 #include <QList>
 #include <QStringList>
 #include <QVector>
-#include <functional>
 
 class QTableWidget;
 
@@ -14,10 +15,9 @@ class QTableWidget;
 // any column cost time that grows with the square of the table; these
 // functions rebuild the grid in one pass instead. The grid, its selection and
 // current cell come out as the toolkit's one-at-a-time path leaves them.
+// Progress is reported every few thousand cells, where every cell of the
+// grid holds a live item or none.
 namespace gridops {
-
-// Told now and then how many of how many rows are done.
-using Progress = std::function<void(int done, int total)>;
 
 // Replaces the grid's contents: one row per parsed row, columnCount columns,
 // an item for every field and an empty cell past the end of a short row.
@@ -28,15 +28,15 @@ QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellTex
 
 // Appends a copy of each source row at the bottom, in order; a source of -1
 // appends a blank row. Empty cells stay empty in the copy.
-void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows);
+void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress = {});
 
 // Appends count blank columns at the right.
-void appendColumns(QTableWidget *grid, int count);
+void appendColumns(QTableWidget *grid, int count, const Progress &progress = {});
 
 // Removes the rows or columns (ascending, without duplicates); numbers that
 // name no row or column are ignored.
-void removeRows(QTableWidget *grid, const QList<int> &rows);
-void removeColumns(QTableWidget *grid, const QList<int> &columns);
+void removeRows(QTableWidget *grid, const QList<int> &rows, const Progress &progress = {});
+void removeColumns(QTableWidget *grid, const QList<int> &columns, const Progress &progress = {});
 
 } // namespace gridops
 

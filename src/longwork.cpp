@@ -1,18 +1,18 @@
 #include "longwork.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace {
 
-constexpr qint64 kRepaintEveryMs = 100;
 constexpr int kSteps = 1000;
 constexpr int kWindowWidth = 360;
 
 qint64 windowDelayMs = 500;
+qint64 serveEveryMs = 50;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -55,6 +55,11 @@ void LongWork::setWindowDelayMs(qint64 ms)
     windowDelayMs = ms;
 }
 
+void LongWork::setServeEveryMs(qint64 ms)
+{
+    serveEveryMs = ms;
+}
+
 LongWork::LongWork(QWidget *window, const QString &label)
     : window(window)
     , label(label)
@@ -62,7 +67,7 @@ LongWork::LongWork(QWidget *window, const QString &label)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
     sinceStart.start();
-    sinceRepaint.start();
+    sinceServed.start();
 }
 
 LongWork::~LongWork()
@@ -83,24 +88,31 @@ LongWork::~LongWork()
 
 void LongWork::progress(qint64 done, qint64 total)
 {
-    // Short work only shows the wait cursor: repainting the grid costs more
-    // than a fast load itself.
-    if (sinceStart.elapsed() < windowDelayMs || (progressWindow && sinceRepaint.elapsed() < kRepaintEveryMs))
+    const bool windowDue = !progressWindow && sinceStart.elapsed() >= windowDelayMs;
+    if (!windowDue && sinceServed.elapsed() < serveEveryMs)
         return;
-    sinceRepaint.restart();
-    if (!progressWindow)
+    sinceServed.restart();
+    if (windowDue)
         showProgressWindow();
-    bar->setValue(total > 0 ? int(done * kSteps / total) : 0);
-    // Real input stays queued for after the work; only painting and the
-    // desktop's requests are handled here.
+    if (bar)
+        bar->setValue(total > 0 ? int(done * kSteps / total) : 0);
+    // Real input stays queued for after the work; only painting, the
+    // desktop's requests and assistive tools' questions are handled here.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+Progress LongWork::reporter()
+{
+    return [this](qint64 done, qint64 total) { progress(done, total); };
 }
 
 void LongWork::showProgressWindow()
 {
-    // A plain window rather than QProgressDialog, whose setValue handles
-    // user input itself and which closes on Escape.
-    progressWindow = std::make_unique<QWidget>(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A dialog, so that assistive tools are told it is one, but never run
+    // with exec() and without buttons: the keys and close requests that
+    // would dismiss it are refused while the work lives. Not
+    // QProgressDialog, whose setValue handles user input itself.
+    progressWindow = std::make_unique<QDialog>(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     progressWindow->setObjectName(QLatin1String(progressWindowName));
     progressWindow->setWindowTitle(QStringLiteral("请稍候"));
     progressWindow->setWindowModality(Qt::WindowModal);

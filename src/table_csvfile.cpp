@@ -22,6 +22,16 @@ namespace {
 const QString kDialogCaption = QStringLiteral("选取文件");
 const QString kDialogFilter = QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)");
 
+// Reports the progress of one phase of the work as the part from..to (of
+// 100) of the whole.
+Progress phase(LongWork &work, int from, int to)
+{
+    return [&work, from, to](qint64 done, qint64 total) {
+        if (total > 0)
+            work.progress(from * total + (to - from) * done, 100 * total);
+    };
+}
+
 void writeCancelLines()
 {
     consoleout::writeLine(QString());
@@ -63,11 +73,11 @@ void Table::load_data(const QString &fileName_choose)
             // The bytes and the decoded text are dropped before the grid is filled.
             csvformat::DecodedText decoded;
             {
-                const fileio::ReadResult file = fileio::readWholeFile(fileName_choose);
+                const fileio::ReadResult file = fileio::readWholeFile(fileName_choose, phase(work, 0, 10));
                 if (!file.error.isEmpty())
                     return {file.error, true};
                 work.progress(10, 100);
-                decoded = csvformat::decode(file.bytes);
+                decoded = csvformat::decode(file.bytes, csvformat::kPieceBytes, phase(work, 10, 20));
             }
             switch (decoded.error) {
             case csvformat::DecodeError::NotText:
@@ -80,7 +90,7 @@ void Table::load_data(const QString &fileName_choose)
                 break;
             }
             work.progress(20, 100);
-            parsed = csvformat::parse(decoded.pieces);
+            parsed = csvformat::parse(decoded.pieces, phase(work, 20, 40));
         } catch (const std::bad_alloc &) {
             return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
         }
@@ -105,8 +115,8 @@ void Table::load_data(const QString &fileName_choose)
                         .arg(available / kMiB).arg(fileName_choose), true};
         }
         work.progress(40, 100);
-        gridops::fill(tableWidget, parsed.rows, parsed.columnCount,
-                      [&work](int done, int total) { work.progress(40 + 55 * qint64(done) / total, 100); });
+        gridops::fill(tableWidget, parsed.rows, parsed.columnCount, phase(work, 40, 95));
+        work.progress(95, 100);
         tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
         data = std::move(parsed.rows);
         return {};
@@ -125,8 +135,7 @@ void Table::save_csv()
     QVector<QStringList> rows;
     {
         LongWork work(this, QStringLiteral("正在读取表格"));
-        rows = gridops::texts(tableWidget, QStringLiteral(" "),
-                              [&work](int done, int total) { work.progress(done, total); });
+        rows = gridops::texts(tableWidget, QStringLiteral(" "), phase(work, 0, 100));
     }
 
     QString selectedFilter;
@@ -140,18 +149,18 @@ void Table::save_csv()
     QString error;
     {
         LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
-        const QString text = csvformat::serialise(rows);
+        const QString text = csvformat::serialise(rows, phase(work, 0, 30));
         rows.clear();
         work.progress(30, 100);
         const QByteArray lineBreak = csvformat::platformLineBreak();
         // UTF-8 first; GBK only when the UTF-8 attempt fails.
         error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
         for (const auto encode : {textcodec::encodeUtf8, textcodec::encodeGbk}) {
-            const std::optional<QByteArray> bytes = encode(text, lineBreak);
+            const std::optional<QByteArray> bytes = encode(text, lineBreak, phase(work, 30, 60));
             work.progress(60, 100);
             if (!bytes)
                 continue;
-            const QString writeError = fileio::writeWholeFile(path, *bytes);
+            const QString writeError = fileio::writeWholeFile(path, *bytes, phase(work, 60, 100));
             if (writeError.isEmpty())
                 return;
             error = writeError;

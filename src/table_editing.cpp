@@ -5,6 +5,7 @@
 #include "core/consoleout.h"
 #include "gridops.h"
 #include "itembatch.h"
+#include "longwork.h"
 
 #include <QItemSelectionModel>
 #include <QTableWidget>
@@ -40,21 +41,29 @@ QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 
 void Table::copy_rows()
 {
-    gridops::appendRowCopies(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")));
+    LongWork work(this, QStringLiteral("正在克隆所选行"));
+    gridops::appendRowCopies(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")),
+                             work.reporter());
 }
 
 void Table::copy_cols()
 {
+    LongWork work(this, QStringLiteral("正在克隆所选列"));
     const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
     const int rowCount = tableWidget->rowCount();
     int target = tableWidget->columnCount();
-    gridops::appendColumns(tableWidget, columns.size());
+    gridops::appendColumns(tableWidget, columns.size(), work.reporter());
     ItemBatch batch(tableWidget);
+    const qint64 total = qint64(columns.size()) * rowCount;
+    qint64 done = 0;
     // Two lines for every copied cell: written in pieces, not one by one.
     const consoleout::LineBatch lines;
     for (const int source : columns) {
         consoleout::writeLine(QString::number(rowCount));
         for (int row = 0; source >= 0 && row < rowCount; ++row) {
+            // Every cell is written out, which takes far longer than placing it.
+            if (++done % 4096 == 0)
+                work.progress(done, total);
             const QTableWidgetItem *item = tableWidget->item(row, source);
             if (!item)
                 continue;
@@ -74,15 +83,20 @@ void Table::add_line()
 
 void Table::add_col()
 {
-    gridops::appendColumns(tableWidget, 1);
+    LongWork work(this, QStringLiteral("正在增加空白列"));
+    gridops::appendColumns(tableWidget, 1, work.reporter());
 }
 
 void Table::del_lines()
 {
-    gridops::removeRows(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")));
+    LongWork work(this, QStringLiteral("正在删除所选行"));
+    gridops::removeRows(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")),
+                        work.reporter());
 }
 
 void Table::del_cols()
 {
-    gridops::removeColumns(tableWidget, get_select_row_or_col_nums(QStringLiteral("col")));
+    LongWork work(this, QStringLiteral("正在删除所选列"));
+    gridops::removeColumns(tableWidget, get_select_row_or_col_nums(QStringLiteral("col")),
+                           work.reporter());
 }

@@ -4,6 +4,7 @@
 #include "cellitem.h"
 #include "core/consoleout.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,9 +12,24 @@
 #include <QMessageBox>
 #include <QTableWidget>
 
+namespace {
+
+// The window is a plain widget, which the toolkit describes to assistive
+// tools as a client area inside some other window; it is the window itself,
+// named by its title.
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(Table::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
+
+} // namespace
+
 Table::Table()
     : QWidget(nullptr)
 {
+    QAccessible::installFactory(windowAccessible); // once: a factory installed again is ignored
     initUI();
 }
 
@@ -64,7 +80,19 @@ void Table::generateMenu(const QPoint &pos)
             commands.insert(menu.addAction(QString::fromUtf8(entry.text)), entry.command);
     }
 
+    // An assistive tool presses an entry by triggering its action, which
+    // neither closes the menu nor makes exec() return it. The first entry
+    // triggered is the choice either way, and its command runs only once
+    // exec() has returned, as after a click.
+    QAction *pressed = nullptr;
+    connect(&menu, &QMenu::triggered, &menu, [&menu, &pressed](QAction *action) {
+        if (!pressed)
+            pressed = action;
+        menu.close();
+    });
     QAction *chosen = menu.exec(tableWidget->mapToGlobal(pos));
+    if (!chosen)
+        chosen = pressed;
     if (!chosen) {
         consoleout::writeLine(QStringLiteral("123123123123"));
         return;

@@ -117,7 +117,7 @@ void tst_GridOps::matchesOneAtATime()
     }
 
     if (operation.startsWith(QLatin1String("remove"))) {
-        (onRows ? gridops::removeRows : gridops::removeColumns)(&fast, numbers);
+        (onRows ? gridops::removeRows : gridops::removeColumns)(&fast, numbers, Progress());
         for (auto it = numbers.crbegin(); it != numbers.crend(); ++it)
             onRows ? reference.removeRow(*it) : reference.removeColumn(*it);
     } else if (operation == QLatin1String("append columns")) {

@@ -4,6 +4,8 @@
 #include "table.h"
 #include "tablesupport.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -25,6 +27,8 @@ private slots:
     void progressWindowAfterHalfASecond();
     void inputDuringWork_data();
     void inputDuringWork();
+    void progressWindowToAssistiveTools_data();
+    void progressWindowToAssistiveTools();
 };
 
 namespace {
@@ -99,6 +103,50 @@ private:
     QWidget *lastProgress = nullptr;
 };
 
+// What an assistive tool reads from the progress window each time the work
+// serves the event loop: the window's role and name, its text and the
+// progress bar's value.
+struct Reading {
+    QAccessible::Role role;
+    QString name;
+    QString text;
+    int value;
+};
+
+class ProgressReader : public QObject
+{
+public:
+    explicit ProgressReader(const QWidget &window)
+        : window(window)
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &ProgressReader::read);
+        timer->start(0);
+    }
+
+    QList<Reading> readings;
+
+private:
+    void read()
+    {
+        QWidget *progress = progressWindow(window);
+        if (!progress || !progress->isVisible())
+            return;
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(progress);
+        Reading reading{dialog->role(), dialog->text(QAccessible::Name), QString(), -1};
+        for (int i = 0; i < dialog->childCount(); ++i) {
+            QAccessibleInterface *child = dialog->child(i);
+            if (child->role() == QAccessible::StaticText)
+                reading.text = child->text(QAccessible::Name);
+            if (QAccessibleValueInterface *value = child->valueInterface())
+                reading.value = value->currentValue().toInt();
+        }
+        readings.append(reading);
+    }
+
+    const QWidget &window;
+};
+
 const QString kClipboard = QStringLiteral("clipboard before the work");
 const QByteArray kFile = "h1,h2,h3\na,,c\nd,e\ng,h,i";
 const QStringList kGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
@@ -110,6 +158,7 @@ const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空�
 void tst_LongWork::cleanup()
 {
     LongWork::setWindowDelayMs(500);
+    LongWork::setServeEveryMs(50);
     QVERIFY(strayWindows().isEmpty());
 }
 
@@ -206,6 +255,71 @@ void tst_LongWork::inputDuringWork()
 
     table.show();
     QCOMPARE(offeredMenuEntries(table), kAllEntries);
+}
+
+void tst_LongWork::progressWindowToAssistiveTools_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("load") << "导入csv文件" << QStringList{"正在导入 <file>"};
+    QTest::newRow("save") << "保存csv文件" << QStringList{"正在读取表格", "正在保存 <saved>"};
+    QTest::newRow("add a column") << "增加空白列" << QStringList{"正在增加空白列"};
+}
+
+void tst_LongWork::progressWindowToAssistiveTools()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, texts);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("table.csv"));
+    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    writeBytes(file, kFile);
+    texts.replaceInStrings(QStringLiteral("<file>"), file).replaceInStrings(QStringLiteral("<saved>"), saved);
+
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, file));
+
+    // The window shows at once and every report serves the event loop, so
+    // that even this small table's work is read several times.
+    LongWork::setWindowDelayMs(0);
+    LongWork::setServeEveryMs(0);
+    ProgressReader reader(table);
+    QList<ModalScript::Step> after;
+    if (command != QStringLiteral("增加空白列"))
+        after << steps::acceptFileDialog(command == QStringLiteral("保存csv文件") ? saved : file);
+    QVERIFY(runMenuCommand(table, command, after));
+    const QList<Reading> readings = reader.readings;
+
+    QStringList textsRead;
+    for (const Reading &reading : readings) {
+        QCOMPARE(reading.role, QAccessible::Dialog);
+        QCOMPARE(reading.name, QStringLiteral("请稍候"));
+        if (!textsRead.contains(reading.text))
+            textsRead << reading.text;
+    }
+    QCOMPARE(textsRead, texts);
+    // The value only grows while one window shows, and it moves during a
+    // load and during a save's writing.
+    const auto &last = readings.constLast();
+    QList<int> lastValues;
+    for (int i = 0; i < readings.size(); ++i) {
+        QVERIFY(readings[i].value >= 0);
+        if (i > 0 && readings[i].text == readings[i - 1].text)
+            QVERIFY(readings[i].value >= readings[i - 1].value);
+        if (readings[i].text == last.text)
+            lastValues << readings[i].value;
+    }
+    if (command != QStringLiteral("增加空白列"))
+        QVERIFY(lastValues.constFirst() < lastValues.constLast());
+
+    QCOMPARE(gridContents(table.tableWidget).size(), kGrid.size());
+    if (command == QStringLiteral("增加空白列"))
+        QCOMPARE(table.tableWidget->columnCount(), 4);
+    if (command == QStringLiteral("保存csv文件"))
+        QVERIFY(!readBytes(saved).isEmpty());
 }
 
 QTEST_MAIN(tst_LongWork)

@@ -3,6 +3,7 @@
 #include "stdoutcapture.h"
 #include "tablesupport.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -19,6 +20,9 @@ private slots:
     void menuEntries_data();
     void menuEntries();
     void closingMenuUnchosenChangesNothing();
+    void menuEntryPressedByAssistiveTool_data();
+    void menuEntryPressedByAssistiveTool();
+    void windowToAssistiveTools();
     void editingInPlaceKeepsText();
 };
 
@@ -122,6 +126,82 @@ void tst_TableWindow::closingMenuUnchosenChangesNothing()
     QCOMPARE(output.lines(), QStringList{"123123123123"});
     QCOMPARE(gridContents(table.tableWidget), (QStringList{"a|b", "1|2"}));
     QVERIFY(!table.data.isEmpty());
+}
+
+void tst_TableWindow::menuEntryPressedByAssistiveTool_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("grid");
+    QTest::addColumn<QStringList>("output");
+
+    const QStringList loaded{"a|b", "1|2"};
+    QTest::newRow("import") << "导入csv文件" << loaded
+                            << QStringList{"", "你选择的文件为:", "<file>", "文件筛选器类型:  CSV Files (*.csv)"};
+    QTest::newRow("add a blank row") << "增加空白行" << (loaded + QStringList{"<>|<>"}) << QStringList();
+    QTest::newRow("clone the selected row") << "克隆所选行" << (loaded + QStringList{"1|2"}) << QStringList();
+    QTest::newRow("save") << "保存csv文件" << loaded << QStringList();
+}
+
+void tst_TableWindow::menuEntryPressedByAssistiveTool()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, grid);
+    QFETCH(QStringList, output);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    writeBytes(path, "a,b\n1,2\n");
+    output.replaceInStrings(QStringLiteral("<file>"), path);
+    const bool importing = entry == QStringLiteral("导入csv文件");
+
+    Table table;
+    table.show();
+    if (!importing) {
+        QVERIFY(importFile(table, path));
+        table.tableWidget->selectRow(1);
+    }
+
+    // The command runs once the menu has closed, not inside the press.
+    const QStringList before = gridContents(table.tableWidget);
+    QStringList whenPressed;
+    const ModalScript::Step press = [&](QWidget *menu) {
+        const bool pressed = steps::pressMenuEntry(entry)(menu);
+        whenPressed = gridContents(table.tableWidget);
+        return pressed;
+    };
+    QList<ModalScript::Step> steps{press};
+    if (importing)
+        steps << steps::acceptFileDialog(path);
+    if (entry == QStringLiteral("保存csv文件"))
+        steps << steps::acceptFileDialog(saved);
+
+    StdoutCapture capture;
+    QVERIFY(runMenuSteps(table, steps));
+    QCOMPARE(whenPressed, before);
+    QCOMPARE(capture.lines(), output); // no line for a menu closed unchosen
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(gridContents(table.tableWidget), grid);
+    QVERIFY(!table.data.isEmpty());
+    if (entry == QStringLiteral("保存csv文件"))
+        QCOMPARE(readBytes(saved), savedBytes("a,b\n1,2"));
+}
+
+void tst_TableWindow::windowToAssistiveTools()
+{
+    Table table;
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&table);
+    QVERIFY(window);
+    QCOMPARE(window->object(), &table);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("OrvanelV1.1   by Vellaquin(Tormelind)"));
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(table.tableWidget);
+    QVERIFY(grid);
+    QCOMPARE(grid->parent(), window);
+    QVERIFY(window->indexOfChild(grid) >= 0);
 }
 
 void tst_TableWindow::editingInPlaceKeepsText()

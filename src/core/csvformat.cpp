@@ -9,6 +9,10 @@ namespace csvformat {
 
 namespace {
 
+// Characters cut, and fields built or joined, between two progress reports.
+constexpr qsizetype kCutBlock = qsizetype(1) << 20;
+constexpr qint64 kFieldsPerReport = 4096;
+
 // Whether a piece may end just before byte `end`: after an LF, or after a CR
 // that no LF follows.
 bool endsLine(const QByteArray &bytes, qsizetype end)
@@ -47,7 +51,7 @@ QVector<qsizetype> pieceEnds(const QByteArray &bytes, qsizetype pieceBytes)
 
 } // namespace
 
-DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes)
+DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes, const Progress &progress)
 {
     DecodedText result;
     const QVector<qsizetype> ends = pieceEnds(bytes, pieceBytes);
@@ -61,8 +65,13 @@ DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes)
         result.pieces.clear();
         qsizetype begin = 0;
         for (const qsizetype end : ends) {
+            Progress pieceProgress;
+            if (progress) {
+                pieceProgress = [&progress, begin, &bytes](qint64 done, qint64) { progress(begin + done, bytes.size()); };
+                progress(begin, bytes.size());
+            }
             std::optional<QString> text =
-                decodePiece(QByteArray::fromRawData(bytes.constData() + begin, int(end - begin)));
+                decodePiece(QByteArray::fromRawData(bytes.constData() + begin, int(end - begin)), pieceProgress);
             if (!text)
                 break;
             result.pieces.append(std::move(*text));
@@ -104,7 +113,7 @@ QStringView trimmed(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-ParseResult parse(const QStringList &pieces)
+ParseResult parse(const QStringList &pieces, const Progress &progress)
 {
     ParseResult result;
 
@@ -144,6 +153,8 @@ ParseResult parse(const QStringList &pieces)
     // Cut at every LF and check every width before building any field text,
     // so that a refused file costs no allocation per field. A single line
     // has no width to refuse, so the line count is checked after the cut.
+    // The cut goes block by block, with a progress report after each, and
+    // is the first half of the progress; building the fields is the second.
     struct Line {
         const QChar *begin;
         const QChar *end;
@@ -151,33 +162,45 @@ ParseResult parse(const QStringList &pieces)
     };
     std::vector<Line> lines;
     int fields = 1;
+    const QChar *lineBegin = nullptr;
+    auto endLine = [&](const QChar *end) {
+        if (lines.empty())
+            result.columnCount = fields;
+        else if (fields > result.columnCount)
+            return ParseError::TooManyFields;
+        if (qint64(lines.size() + 1) * result.columnCount > kMaxCells)
+            return ParseError::TooManyCells;
+        lines.push_back({lineBegin, end, fields});
+        result.fieldCount += fields;
+        return ParseError::None;
+    };
+    qint64 cut = 0;
     for (const Segment &segment : segments) {
-        const bool lastSegment = &segment == &segments.back();
-        const QChar *lineBegin = segment.begin;
-        for (const QChar *p = segment.begin;; ++p) {
-            if (p == segment.end && !lastSegment) {
-                Q_ASSERT(lineBegin == p); // a line never spans two pieces
-                break;
-            }
-            if (p == segment.end || *p == QLatin1Char('\n')) {
-                if (lines.empty())
-                    result.columnCount = fields;
-                else if (fields > result.columnCount) {
-                    return ParseResult{ParseError::TooManyFields};
+        lineBegin = segment.begin;
+        for (const QChar *block = segment.begin; block < segment.end;) {
+            const QChar *const blockEnd = segment.end - block > kCutBlock ? block + kCutBlock : segment.end;
+            for (const QChar *p = block; p < blockEnd; ++p) {
+                if (*p == QLatin1Char('\n')) {
+                    if (const ParseError error = endLine(p); error != ParseError::None)
+                        return ParseResult{error};
+                    lineBegin = p + 1;
+                    fields = 1;
+                } else if (*p == QLatin1Char(',')) {
+                    ++fields;
                 }
-                if (qint64(lines.size() + 1) * result.columnCount > kMaxCells) {
-                    return ParseResult{ParseError::TooManyCells};
-                }
-                lines.push_back({lineBegin, p, fields});
-                result.fieldCount += fields;
-                if (p == segment.end)
-                    break;
-                lineBegin = p + 1;
-                fields = 1;
-            } else if (*p == QLatin1Char(',')) {
-                ++fields;
             }
+            cut += blockEnd - block;
+            block = blockEnd;
+            if (progress)
+                progress(cut, 2 * bodySize);
         }
+        if (&segment != &segments.back()) {
+            Q_ASSERT(lineBegin == segment.end); // a line never spans two pieces
+            continue;
+        }
+        // The last line ends with the text.
+        if (const ParseError error = endLine(segment.end); error != ParseError::None)
+            return ParseResult{error};
     }
     if (lines.size() <= 1) {
         return ParseResult{ParseError::TooFewLines};
@@ -206,6 +229,7 @@ ParseResult parse(const QStringList &pieces)
     };
 
     result.rows.reserve(int(lines.size()));
+    qint64 built = 0;
     for (const Line &line : lines) {
         QStringList row;
         row.reserve(line.fields);
@@ -213,6 +237,8 @@ ParseResult parse(const QStringList &pieces)
         for (const QChar *p = line.begin;; ++p) {
             if (p == line.end || *p == QLatin1Char(',')) {
                 row.append(fieldText(fieldBegin, p));
+                if (++built % kFieldsPerReport == 0 && progress)
+                    progress(bodySize + bodySize * built / result.fieldCount, 2 * bodySize);
                 if (p == line.end)
                     break;
                 fieldBegin = p + 1;
@@ -223,7 +249,7 @@ ParseResult parse(const QStringList &pieces)
     return result;
 }
 
-QString serialise(const QVector<QStringList> &rows)
+QString serialise(const QVector<QStringList> &rows, const Progress &progress)
 {
     qsizetype length = rows.isEmpty() ? 0 : rows.size() - 1;
     for (const QStringList &row : rows) {
@@ -232,10 +258,17 @@ QString serialise(const QVector<QStringList> &rows)
     }
     QString text;
     text.reserve(int(length));
+    qint64 joined = 0;
     for (int i = 0; i < rows.size(); ++i) {
         if (i > 0)
             text += QLatin1Char('\n');
         const QStringList &row = rows[i];
+        joined += row.size();
+        if (joined >= kFieldsPerReport) {
+            joined = 0;
+            if (progress)
+                progress(i, rows.size());
+        }
         for (int j = 0; j < row.size(); ++j) {
             if (j > 0)
                 text += QLatin1Char(',');

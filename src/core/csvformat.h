@@ -1,6 +1,8 @@
 #ifndef CSVFORMAT_H
 #define CSVFORMAT_H
 
+#include "progress.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -39,7 +41,7 @@ struct DecodedText {
 // character, and never between the CR and LF of one line break, so the
 // pieces joined are the text that decoding all bytes at once would give.
 // The whole file is UTF-8 only when every piece is.
-DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes);
+DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, const Progress &progress = {});
 
 // The whitespace stripped from both ends of a file's text before it is cut
 // into lines. Not QChar::isSpace: U+FEFF is not whitespace here, and the
@@ -66,11 +68,11 @@ struct ParseResult {
 // the line count, the widths and that rows times columns stay within
 // kMaxCells. Every piece but the last ends with LF, so that no line spans
 // two pieces.
-ParseResult parse(const QStringList &pieces);
+ParseResult parse(const QStringList &pieces, const Progress &progress = {});
 
 // Joins each row's fields with "," and the rows with LF; nothing follows the
 // last row.
-QString serialise(const QVector<QStringList> &rows);
+QString serialise(const QVector<QStringList> &rows, const Progress &progress = {});
 
 // Rows are separated like this in a saved file.
 QByteArray platformLineBreak();

@@ -4,9 +4,18 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace fileio {
 
-ReadResult readWholeFile(const QString &path)
+namespace {
+
+// Read and written between two progress reports.
+constexpr qint64 kBlockBytes = qint64(4) << 20;
+
+} // namespace
+
+ReadResult readWholeFile(const QString &path, const Progress &progress)
 {
     ReadResult result;
     const QFileInfo info(path);
@@ -27,7 +36,26 @@ ReadResult readWholeFile(const QString &path)
         result.error = QStringLiteral("无法打开文件：%1（%2）").arg(path, file.errorString());
         return result;
     }
-    result.bytes = file.readAll();
+    // Read in blocks, with a report after each, so that a slow disk holds
+    // nothing up for long. A file that tells no size (as some of /proc)
+    // is read as a whole.
+    const qint64 size = std::min(file.size(), kMaxReadSize);
+    if (size == 0) {
+        result.bytes = file.readAll();
+    } else {
+        QByteArray &bytes = result.bytes;
+        bytes.resize(int(size));
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 got = file.read(bytes.data() + done, std::min(size - done, kBlockBytes));
+            if (got <= 0)
+                break;
+            done += got;
+            if (progress)
+                progress(done, size);
+        }
+        bytes.resize(int(done));
+    }
     if (file.error() != QFileDevice::NoError) {
         result.error = QStringLiteral("读取文件出错：%1（%2）").arg(path, file.errorString());
         result.bytes.clear();
@@ -35,7 +63,7 @@ ReadResult readWholeFile(const QString &path)
     return result;
 }
 
-QString writeWholeFile(const QString &path, const QByteArray &bytes)
+QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress)
 {
     QSaveFile file(path);
     // Unbuffered: QSaveFile::commit() does not notice when flushing its
@@ -46,10 +74,12 @@ QString writeWholeFile(const QString &path, const QByteArray &bytes)
     // only writing the rest gives the reason to show.
     qint64 written = 0;
     while (written < bytes.size()) {
-        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        const qint64 count = file.write(bytes.constData() + written, std::min(bytes.size() - written, kBlockBytes));
         if (count <= 0)
             break;
         written += count;
+        if (progress)
+            progress(written, bytes.size());
     }
     if (written != bytes.size() || !file.commit())
         return QStringLiteral("写入文件出错：%1（%2）").arg(path, file.errorString());

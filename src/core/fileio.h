@@ -1,6 +1,8 @@
 #ifndef FILEIO_H
 #define FILEIO_H
 
+#include "progress.h"
+
 #include <QByteArray>
 #include <QString>
 #include <limits>
@@ -21,7 +23,7 @@ struct ReadResult {
 
 // Refuses, before opening it, a path that is not a regular file (a folder, a
 // FIFO, a device) or that is larger than kMaxReadSize.
-ReadResult readWholeFile(const QString &path);
+ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 
 // Writes the bytes to a new file beside the path and then puts it in place, so
 // that a failed write leaves whatever was at the path untouched. Returns the
@@ -33,7 +35,7 @@ ReadResult readWholeFile(const QString &path);
 // letters or digits) and outlives a killed process. Those are not cleaned up
 // by a later save: a user's own "table.csv.backup" or "table.csv.old123" has
 // the same shape, and nothing tells the editor's leftovers from them.
-QString writeWholeFile(const QString &path, const QByteArray &bytes);
+QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress = {});
 
 } // namespace fileio
 

@@ -35,6 +35,9 @@ const std::array<std::uint16_t, 0x10000> &gbkEncodeTable()
     return *table;
 }
 
+// Bytes or characters converted between two progress reports.
+constexpr qsizetype kReportEvery = qsizetype(1) << 20;
+
 inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Writes an ASCII byte, folding CR LF and lone CR into LF. Returns the number
@@ -53,23 +56,30 @@ inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&ou
 // every other sequence to decodeSequence, which writes its UTF-16 units and
 // returns how many bytes it took, or 0 when they are not valid.
 template <typename DecodeSequence>
-std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decodeSequence)
+std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decodeSequence, const Progress &progress)
 {
     // Every byte yields at most one UTF-16 unit, and a 4-byte UTF-8 sequence two.
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *const begin = text.data();
     QChar *out = begin;
     auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto start = p;
     const auto end = p + bytes.size();
     while (p < end) {
-        if (*p < 0x80) {
-            p += putAscii(p, end, out);
-            continue;
+        // A sequence may run past the block's end; the next block starts after it.
+        const auto blockEnd = end - p > kReportEvery ? p + kReportEvery : end;
+        while (p < blockEnd) {
+            if (*p < 0x80) {
+                p += putAscii(p, end, out);
+                continue;
+            }
+            const int length = decodeSequence(p, end, out);
+            if (length == 0)
+                return std::nullopt;
+            p += length;
         }
-        const int length = decodeSequence(p, end, out);
-        if (length == 0)
-            return std::nullopt;
-        p += length;
+        if (progress && p < end)
+            progress(p - start, end - start);
     }
     text.truncate(int(out - begin));
     return text;
@@ -127,23 +137,29 @@ int decodeGbkSequence(const unsigned char *p, const unsigned char *end, QChar *&
 
 } // namespace
 
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
+std::optional<QString> decodeUtf8(const QByteArray &bytes, const Progress &progress)
 {
-    return decodeBytes(bytes, decodeUtf8Sequence);
+    return decodeBytes(bytes, decodeUtf8Sequence, progress);
 }
 
-std::optional<QString> decodeGbk(const QByteArray &bytes)
+std::optional<QString> decodeGbk(const QByteArray &bytes, const Progress &progress)
 {
-    return decodeBytes(bytes, decodeGbkSequence);
+    return decodeBytes(bytes, decodeGbkSequence, progress);
 }
 
-std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak)
+std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak, const Progress &progress)
 {
     QByteArray bytes;
     bytes.reserve(text.size() + text.size() / 2);
     const QChar *p = text.begin();
     const QChar *const end = text.end();
+    const QChar *nextReport = p + kReportEvery;
     while (p < end) {
+        if (p >= nextReport) {
+            if (progress)
+                progress(p - text.begin(), text.size());
+            nextReport = p + kReportEvery;
+        }
         const char16_t u = p->unicode();
         if (u < 0x80) {
             if (u == '\n')
@@ -176,13 +192,15 @@ std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBre
     return bytes;
 }
 
-std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak)
+std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak, const Progress &progress)
 {
     const auto &table = gbkEncodeTable();
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && i % kReportEvery == 0 && progress)
+            progress(i, text.size());
+        const char16_t u = text[i].unicode();
         if (u < 0x80) {
             if (u == '\n')
                 bytes.append(lineBreak);

@@ -4,6 +4,8 @@
 
 #include "core/csvformat.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -36,6 +38,27 @@ ModalScript::Step chooseMenuEntry(const QString &text, QStringList *offered)
         else
             QTest::keyClick(menu, Qt::Key_Escape);
         return true;
+    };
+}
+
+ModalScript::Step pressMenuEntry(const QString &text)
+{
+    return [text](QWidget *widget) {
+        if (!qobject_cast<QMenu *>(widget))
+            return false;
+        QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(widget);
+        for (int i = 0; menu && i < menu->childCount(); ++i) {
+            QAccessibleInterface *entry = menu->child(i);
+            if (!entry || entry->text(QAccessible::Name) != text)
+                continue;
+            QAccessibleActionInterface *actions = entry->actionInterface();
+            const QString press = QAccessibleActionInterface::pressAction();
+            if (!actions || !actions->actionNames().contains(press))
+                return false;
+            actions->doAction(press);
+            return !widget->isVisible();
+        }
+        return false;
     };
 }
 
@@ -100,15 +123,19 @@ void rightClickGrid(Table &table)
     QApplication::sendEvent(viewport, &event);
 }
 
-bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript::Step> &after,
-                    QStringList *offered)
+bool runMenuSteps(Table &table, const QList<ModalScript::Step> &steps)
 {
     ModalScript script;
-    script.then(steps::chooseMenuEntry(entry, offered));
-    for (const ModalScript::Step &step : after)
+    for (const ModalScript::Step &step : steps)
         script.then(step);
     rightClickGrid(table);
     return script.finished();
+}
+
+bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript::Step> &after,
+                    QStringList *offered)
+{
+    return runMenuSteps(table, QList<ModalScript::Step>{steps::chooseMenuEntry(entry, offered)} + after);
 }
 
 bool importFile(Table &table, const QString &path)

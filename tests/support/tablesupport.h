@@ -20,6 +20,11 @@ namespace steps {
 // with Escape. The entries offered are stored in *offered when given.
 ModalScript::Step chooseMenuEntry(const QString &text, QStringList *offered = nullptr);
 
+// Presses the menu entry with this text through its accessible action, as
+// an assistive tool does; fails when the menu offers no such entry, it has
+// no press action or the press leaves the menu open.
+ModalScript::Step pressMenuEntry(const QString &text);
+
 // Puts the path in the file dialog and presses Enter. The dialog's caption,
 // directory and filters are stored in *seen when given, one per line.
 ModalScript::Step acceptFileDialog(const QString &path, QStringList *seen = nullptr);
@@ -32,6 +37,10 @@ ModalScript::Step acceptMessageBox(QString *title, QString *text);
 
 // Right-clicks the grid's viewport, which opens the context menu.
 void rightClickGrid(Table &table);
+
+// Opens the context menu and runs the steps on it and on what it opens;
+// returns whether every step ran.
+bool runMenuSteps(Table &table, const QList<ModalScript::Step> &steps);
 
 // Runs one command of the context menu through the real menu; the steps after
 // it answer what the command opens. Returns whether every step ran. The

@@ -55,7 +55,7 @@ QT_PARTS = [
     (["qtsciicodec"], r"libQt5Core\.a\(qtsciicodec\.o\)"),
     (["qbkcodec"], r"libQt5Core\.a\(qgb18030codec\.o\)"),
     (["psl"], r"libQt5Core\.a\(qtldurl\.o\)"),
-    (["unicode-character-database"], r"libQt5Core\.a\(qchar\.o\)"),
+    (["unicode-character-database"], r"libQt5Core\.a\((qchar|qstring)\.o\)"),  # qstring.cpp includes qchar.cpp
     (["unicode-cldr"], r"libQt5Core\.a\((qlocale|qtimezoneprivate)\.o\)"),
     (["md4c"], r"libQt5Gui\.a\((md4c|qtextmarkdownimporter)\.o\)"),
     (["grayraster"], r"libQt5Gui\.a\(qgrayraster\.o\)"),
@@ -73,14 +73,45 @@ LICENSE_TEXT_NAMES = {
 }
 
 
+# Where the archives that the program may link come from: Qt's prefix (Qt's
+# own libraries and plugins, and the third-party libraries that Qt builds,
+# named libqt*.a), the project's build, and the compiler: the mingw-w64
+# runtime with Windows' import libraries, and GCC's runtime.
+COMPILER_ARCHIVES = r"^/usr/(x86_64-w64-mingw32/lib|lib/gcc/x86_64-w64-mingw32/[^/]+)/lib[^/]+\.a$"
+OWN_ARCHIVES = r"(^|/)liborvanel_\w+\.a$"
+
+
 def read_link_map(path):
-    """The archive members that the linker took, as 'libX.a(member.o)'."""
+    """The archive members that the linker took, as 'libX.a(member.o)', and
+    the archives they came from, by full path."""
     members = set()
+    archives = set()
     for line in pathlib.Path(path).read_text(errors="replace").splitlines():
         match = re.match(r"^(\S+\.a)\(([^)]+)\)", line)
         if match:
+            archives.add(os.path.normpath(match.group(1)))
             members.add(f"{os.path.basename(match.group(1))}({match.group(2)})")
-    return members
+    return members, archives
+
+
+def check_archives_known(archives, members, qt_prefix):
+    """Every archive linked is covered by an entry: a part of another origin
+    needs its entry here before the notices can be written."""
+    unknown = []
+    for archive in sorted(archives):
+        name = os.path.basename(archive)
+        if re.search(COMPILER_ARCHIVES, archive) or re.search(OWN_ARCHIVES, archive):
+            continue
+        if os.path.realpath(archive).startswith(qt_prefix + os.sep):
+            # Qt's own code, unless it is one of the libraries Qt bundles.
+            if not name.startswith("libqt") or name == "libqtmain.a":
+                continue
+            if any(re.search(pattern, f"{name}(") for _, pattern in QT_PARTS):
+                continue
+        unknown.append(archive)
+    if unknown:
+        sys.exit("gen_notices: orvanel.exe links parts that the notices do not know; give each an entry "
+                 "in tools/gen_notices.py:\n  " + "\n  ".join(unknown))
 
 
 def read_qt_source(source_dir):
@@ -136,7 +167,8 @@ def heading(text, underline):
 
 
 def generate(qt_source, link_map):
-    members = read_link_map(link_map)
+    members, archives = read_link_map(link_map)
+    check_archives_known(archives, members, os.path.realpath(os.path.join(qt_source, os.pardir)))
     dsc, files, attributions, debian_copyright = read_qt_source(qt_source)
     out = []
     texts = []  # (title, text) of every license named, in order of first use

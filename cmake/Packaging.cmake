@@ -115,6 +115,7 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_FILE_NAME orvanel-${PROJECT_VERSION}-win64)
     set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedFileTimes.cmake)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvanel)
     set(CPACK_PACKAGE_EXECUTABLES orvanel "${ORVANEL_PRODUCT_NAME}")
 

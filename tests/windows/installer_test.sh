@@ -13,7 +13,7 @@
 # DISPLAY (default: a virtual screen of its own).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils icoutils unzip binutils-mingw-w64-x86-64 p7zip-full >&2 || exit 1
+"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils icoutils unzip binutils-mingw-w64-x86-64 python3 >&2 || exit 1
 
 (($# >= 1 && $# <= 2)) || { echo "usage: $0 SETUP_EXE [ZIP]" >&2; exit 2; }
 setup=$(realpath "$1")
@@ -95,10 +95,10 @@ manifest_level() {
     wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' | cut -d'"' -f2
 }
 asks_no_administrator_rights() { [[ $(manifest_level "$1") == asInvoker ]]; }
-# An NSIS installer shows a license page when it holds a license text.
+# The license page's text is in the installer's header, with its pages.
 shows_license_page() {
-    7z l "$1" 2>/dev/null | grep -q '\[LICENSE\]' &&
-        7z x -so "$1" '[LICENSE].txt' 2>/dev/null | grep -q 'MIT License'
+    python3 "$here/installer_header_holds.py" "$1" "Permission is hereby granted" &&
+        python3 "$here/installer_header_holds.py" "$1" "GNU Lesser General Public License v3"
 }
 # The documents that go with the program, beside it.
 documents_beside() { # FOLDER

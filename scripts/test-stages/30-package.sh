@@ -6,7 +6,7 @@
 # package again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-scripts/install-deps $(cat scripts/build-packages.txt) dpkg-dev desktop-file-utils file lintian appstream
+scripts/install-deps $(cat scripts/build-packages.txt) dpkg-dev desktop-file-utils file lintian appstream git
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"

@@ -198,6 +198,8 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
 
 // Removing a few runs of adjacent rows is cheapest through the toolkit.
 constexpr int kRunsRemovedDirectly = 32;
+// Cells the toolkit removes in about a tenth of a second (2 million).
+constexpr qint64 kCellsRemovedAtOnce = qint64(1) << 21;
 
 } // namespace
 
@@ -280,14 +282,17 @@ void removeRows(QTableWidget *grid, const QList<int> &rows, const Progress &prog
             runs.append({row, 1});
     }
     if (runs.size() <= kRunsRemovedDirectly) {
-        // The items go first, a few thousand at a time, so that the
-        // toolkit's removal only closes up the rows.
         qint64 cells = 0;
         for (const auto &run : runs)
             cells += qint64(run.second) * grid->columnCount();
+        // Beyond what the toolkit removes in a tenth of a second, the items
+        // go first, a few thousand at a time, so that the toolkit's removal
+        // only closes up the rows; below it that would only cost time.
+        const bool itemsFirst = cells > kCellsRemovedAtOnce;
         CellCount count(progress, cells);
         for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
-            deleteItems(grid, run->first, run->first + run->second - 1, count);
+            if (itemsFirst)
+                deleteItems(grid, run->first, run->first + run->second - 1, count);
             grid->model()->removeRows(run->first, run->second);
         }
         return;

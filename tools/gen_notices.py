@@ -31,7 +31,10 @@ QT_VERSION = "5.15.8"
 
 # Qt's third-party parts: the attribution ids of each, and the archive members
 # of the link map that show it was linked. Members are matched by name in
-# Qt's libraries (Qt's own sources include some of the parts' files).
+# Qt's libraries (Qt's own sources include some of the parts' files). Parts
+# that scripts/windows/build-qt configures Qt without (OpenGL and Vulkan
+# headers, libjpeg, the D-Bus headers) have no entry: enabling one there
+# needs its entry here.
 QT_PARTS = [
     (["zlib"], r"libQt5Core\.a\((adler32|compress|crc32|deflate|gzlib|gzread|gzwrite|infback|inffast|inflate|inftrees|trees|uncompr|zutil)\.o\)"),
     (["libpng"], r"libqtlibpng\.a\("),
@@ -63,15 +66,7 @@ QT_PARTS = [
     (["webgradients"], r"libQt5Gui\.a\(qbrush\.o\)"),
     (["xserverhelper"], r"libQt5Gui\.a\(qregion\.o\)"),
     (["aglfn"], r"libQt5Gui\.a\(qfontsubset\.o\)"),
-    (["opengl-headers", "opengl-es2-headers"], r"libQt5Gui\.a\(qopengl\w*\.o\)"),
-    (["vulkan-xml-spec"], r"libQt5Gui\.a\(qvulkan\w*\.o\)"),
 ]
-
-LICENSE_TEXT_NAMES = {
-    "LGPL-3.0": "GNU Lesser General Public License, version 3",
-    "GPL-3.0": "GNU General Public License, version 3",
-}
-
 
 # Where the archives that the program may link come from: Qt's prefix (Qt's
 # own libraries and plugins, and the third-party libraries that Qt builds,
@@ -94,7 +89,7 @@ def read_link_map(path):
     return members, archives
 
 
-def check_archives_known(archives, members, qt_prefix):
+def check_archives_known(archives, qt_prefix):
     """Every archive linked is covered by an entry: a part of another origin
     needs its entry here before the notices can be written."""
     unknown = []
@@ -115,12 +110,10 @@ def check_archives_known(archives, members, qt_prefix):
 
 
 def read_qt_source(source_dir):
-    """Debian's qtbase source package: its .dsc, the attribution entries and
+    """Debian's qtbase source package: the attribution entries and
     the license files of the original tarball, and Debian's copyright file."""
-    dscs = sorted(glob.glob(os.path.join(source_dir, "qtbase-opensource-src_*.dsc")))
-    if not dscs:
+    if not glob.glob(os.path.join(source_dir, "qtbase-opensource-src_*.dsc")):
         sys.exit(f"gen_notices: no qtbase source package in {source_dir}")
-    dsc = pathlib.Path(dscs[-1])
     files = {}
     orig = next(pathlib.Path(source_dir).glob("qtbase-opensource-src_*.orig.tar.*"))
     with tarfile.open(orig) as tar:
@@ -140,7 +133,7 @@ def read_qt_source(source_dir):
         for entry in entries if isinstance(entries, list) else [entries]:
             entry["_dir"] = os.path.dirname(name)
             attributions[entry["Id"]] = entry
-    return dsc, files, attributions, debian_copyright
+    return files, attributions, debian_copyright
 
 
 def debian_stanza_copyright(copyright_text, files_line):
@@ -168,8 +161,8 @@ def heading(text, underline):
 
 def generate(qt_source, link_map):
     members, archives = read_link_map(link_map)
-    check_archives_known(archives, members, os.path.realpath(os.path.join(qt_source, os.pardir)))
-    dsc, files, attributions, debian_copyright = read_qt_source(qt_source)
+    check_archives_known(archives, os.path.realpath(os.path.join(qt_source, os.pardir)))
+    files, attributions, debian_copyright = read_qt_source(qt_source)
     out = []
     texts = []  # (title, text) of every license named, in order of first use
 

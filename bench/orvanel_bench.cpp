@@ -2,6 +2,7 @@
 // memory a loaded table takes, beside the floor of one plain item per cell.
 //
 //   orvanel_bench [--sizes 1,4,25] [--runs 3]     sizes in millions of cells
+//   orvanel_bench --write FILE CELLS               writes the benchmark's kind of file
 //   orvanel_bench --help
 //
 // Each figure is the median of the runs. Memory is measured in a child
@@ -259,21 +260,18 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     // Save, phase by phase, from the loaded grid.
     table = std::make_unique<Table>();
     table->load_data(path);
-    QVector<QStringList> texts;
     QString serialised;
     QByteArray encoded;
-    const double gather = timeIt(runs, [&] { texts.clear(); },
-                                 [&] { texts = gridops::texts(table->tableWidget, QStringLiteral(" ")); });
-    const double serialise = timeIt(runs, [&] { serialised.clear(); }, [&] { serialised = csvformat::serialise(texts); });
+    const double gather = timeIt(runs, [&] { serialised.clear(); },
+                                 [&] { serialised = gridops::fileText(table->tableWidget, QStringLiteral(" ")); });
     const double encode = timeIt(runs, [&] { encoded.clear(); },
                                  [&] { encoded = *textcodec::encodeUtf8(serialised, "\n"); });
     const QString savePath = dir + QStringLiteral("/saved.csv");
     const double write = timeIt(runs, [] {}, [&] { fileio::writeWholeFile(savePath, encoded); });
-    const double save = gather + serialise + encode + write;
-    report("| save | ms |\n|---|---:|\n| gather | %.0f |\n| serialise | %.0f |\n| encode | %.0f |\n"
+    const double save = gather + encode + write;
+    report("| save | ms |\n|---|---:|\n| gather and join | %.0f |\n| encode | %.0f |\n"
            "| write | %.0f |\n| save, total | %.0f |\n| load + save | %.0f |\n\n",
-           gather, serialise, encode, write, save, load + save);
-    texts.clear();
+           gather, encode, write, save, load + save);
     serialised.clear();
     encoded.clear();
 
@@ -345,6 +343,10 @@ int main(int argc, char *argv[])
                     "  --runs   runs each figure is the median of (after one warm-up run)\n",
                     qPrintable(QFileInfo(arguments.value(0)).fileName()));
         return 0;
+    }
+    if (arguments.value(1) == QLatin1String("--write")) {
+        QFile file(arguments.value(2));
+        return file.open(QIODevice::WriteOnly) && file.write(generateCsv(arguments.value(3).toLongLong())) > 0 ? 0 : 1;
     }
     if (arguments.value(1) == QLatin1String("--memory"))
         return measureLoadMemory(arguments.value(2), arguments.value(3).toLongLong());

@@ -98,24 +98,28 @@ void checkParse(const QString &text)
 
     const csvformat::Rows &rows = result.rows;
     check(rows.size() == lines.size() && rows.size() > 1, "one row per line, at least two");
-    check(result.columnCount == rows.first().size(), "the header sets the column count");
-    for (const QStringList &row : rows) {
-        check(!row.isEmpty() && row.size() <= result.columnCount, "no row wider than the header");
-        for (const QString &field : row) {
+    check(result.columnCount == rows.fields(0).size(), "the header sets the column count");
+    csvformat::TextBuilder joined;
+    for (int row = 0; row < rows.size(); ++row) {
+        const QVector<QStringView> fields = rows.fields(row);
+        check(!fields.isEmpty() && fields.size() <= result.columnCount, "no row wider than the header");
+        joined.startRow();
+        for (const QStringView field : fields) {
             check(!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('\n')),
                   "no field holds a comma or a line break");
+            joined.appendField(field);
         }
     }
 
     // Saving what was loaded writes the trimmed text again...
-    const QString saved = csvformat::serialise(rows.toVector());
-    check(saved == body, "serialising the rows gives the trimmed text");
+    const QString savedText = joined.take();
+    check(savedText == body, "joining the rows gives the trimmed text");
     // ...and loading that file gives the same table.
-    const std::optional<QByteArray> bytes = textcodec::encodeUtf8(saved, csvformat::platformLineBreak());
+    const std::optional<QByteArray> bytes = textcodec::encodeUtf8(savedText, csvformat::platformLineBreak());
     check(bytes.has_value(), "the rows encode as UTF-8");
     const csvformat::DecodedText reloaded = csvformat::decode(*bytes);
     check(reloaded.error == csvformat::DecodeError::None && reloaded.encoding == csvformat::Encoding::Utf8
-          && reloaded.pieces.join(QString()) == saved, "a saved file decodes as the UTF-8 text that was saved");
+          && reloaded.pieces.join(QString()) == savedText, "a saved file decodes as the UTF-8 text that was saved");
     const csvformat::ParseResult again = csvformat::parse(reloaded.pieces);
     check(again.error == csvformat::ParseError::None && again.rows == rows
           && again.columnCount == result.columnCount, "a saved file parses to the same rows");

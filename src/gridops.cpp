@@ -1,6 +1,7 @@
 #include "gridops.h"
 
 #include "cellitem.h"
+#include "core/csvformat.h"
 #include "itembatch.h"
 
 #include <QHeaderView>
@@ -203,46 +204,51 @@ constexpr qint64 kCellsRemovedAtOnce = qint64(1) << 21;
 
 } // namespace
 
-void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, const Progress &progress)
+void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, const Progress &progress)
 {
-    // Emptying the grid first drops every item of the earlier table; the
-    // columns are set while there are no rows, since the toolkit adds or
-    // removes columns row by row.
+    // Emptying the grid first drops every item of the earlier table, and so
+    // every pointer into the text kept for it; the columns are set while
+    // there are no rows, since the toolkit adds or removes columns row by row.
     const qint64 oldCells = qint64(grid->rowCount()) * grid->columnCount();
-    qint64 cells = 0;
-    for (const QStringList &fields : rows)
-        cells += fields.size();
-    CellCount count(progress, oldCells + cells);
+    CellCount count(progress, oldCells + qint64(rows.size()) * columnCount);
     deleteItems(grid, 0, grid->rowCount() - 1, count);
+    keepLoadedText(grid, rows.text());
     grid->setRowCount(0);
     grid->setColumnCount(columnCount);
     grid->setRowCount(rows.size());
     ItemBatch batch(grid);
     for (int row = 0; row < rows.size(); ++row) {
-        const QStringList &fields = rows[row];
-        for (int column = 0; column < fields.size(); ++column) {
-            batch.place(row, column, new CellItem(fields[column]));
-            count.add();
-        }
+        int column = 0;
+        csvformat::forEachField(rows.line(row), [&](QStringView field) {
+            batch.place(row, column++, CellItem::loaded(field));
+        });
+        count.add(columnCount);
     }
 }
 
-QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress)
+QString fileText(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress)
 {
     const int rowCount = grid->rowCount();
     const int columnCount = grid->columnCount();
-    QVector<QStringList> rows(rowCount);
-    CellCount count(progress, qint64(rowCount) * columnCount);
+    QString storage;
+    qsizetype length = rowCount;
     for (int row = 0; row < rowCount; ++row) {
-        QStringList &fields = rows[row];
-        fields.reserve(columnCount);
         for (int column = 0; column < columnCount; ++column) {
             const QTableWidgetItem *item = grid->item(row, column);
-            fields.append(item ? itemText(item) : emptyCellText);
+            length += (item ? itemText(item, storage) : QStringView(emptyCellText)).size() + 1;
+        }
+    }
+    csvformat::TextBuilder text(length);
+    CellCount count(progress, qint64(rowCount) * columnCount);
+    for (int row = 0; row < rowCount; ++row) {
+        text.startRow();
+        for (int column = 0; column < columnCount; ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            text.appendField(item ? itemText(item, storage) : QStringView(emptyCellText));
         }
         count.add(columnCount);
     }
-    return rows;
+    return text.take();
 }
 
 void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress)
@@ -258,7 +264,7 @@ void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Pro
         if (source >= 0) {
             for (int column = 0; column < columnCount; ++column) {
                 if (const QTableWidgetItem *item = grid->item(source, column))
-                    batch.place(target, column, new CellItem(itemText(item)));
+                    batch.place(target, column, textCopy(item));
             }
         }
         ++target;

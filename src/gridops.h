@@ -4,10 +4,10 @@
 #include "core/progress.h"
 
 #include <QList>
-#include <QStringList>
-#include <QVector>
+#include <QString>
 
 class QTableWidget;
+namespace csvformat { class Rows; }
 
 // Whole-grid work for the window's commands, in time linear in the cells it
 // touches. The toolkit inserts or removes a column by moving every later
@@ -21,10 +21,12 @@ namespace gridops {
 
 // Replaces the grid's contents: one row per parsed row, columnCount columns,
 // an item for every field and an empty cell past the end of a short row.
-void fill(QTableWidget *grid, const QList<QStringList> &rows, int columnCount, const Progress &progress = {});
+// The items point into the rows' text, which the grid keeps from now on.
+void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, const Progress &progress = {});
 
-// The texts of every cell, row by row; an empty cell gives emptyCellText.
-QVector<QStringList> texts(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress = {});
+// The text of a file holding every cell, rows joined as the file format
+// joins them; an empty cell gives emptyCellText.
+QString fileText(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress = {});
 
 // Appends a copy of each source row at the bottom, in order; a source of -1
 // appends a blank row. Empty cells stay empty in the copy.

@@ -1,8 +1,9 @@
 #ifndef TABLE_H
 #define TABLE_H
 
+#include "core/csvformat.h"
+
 #include <QList>
-#include <QStringList>
 #include <QWidget>
 
 class QKeyEvent;
@@ -20,7 +21,7 @@ public:
     Table();
 
     QTableWidget *tableWidget = nullptr;
-    QList<QStringList> data;
+    csvformat::Rows data;
 
     // The rows ("row") or columns ("col") the user means: those of the
     // selected cells that hold an item, else the current cell's, else -1.

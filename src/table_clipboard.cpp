@@ -18,10 +18,11 @@ void Table::keyPressEvent(QKeyEvent *event)
     const QTableWidgetSelectionRange &range = ranges.first();
 
     QString text;
+    QString storage;
     for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
         for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
             if (const QTableWidgetItem *item = tableWidget->item(row, column))
-                text += itemText(item);
+                text += itemText(item, storage);
             text += QLatin1Char('\t');
         }
         text += QLatin1Char('\n');

@@ -118,7 +118,7 @@ void Table::load_data(const QString &fileName_choose)
         gridops::fill(tableWidget, parsed.rows, parsed.columnCount, phase(work, 40, 95));
         work.progress(95, 100);
         tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
-        data = std::move(parsed.rows);
+        data = parsed.rows;
         return {};
     }();
 
@@ -132,10 +132,10 @@ void Table::load_data(const QString &fileName_choose)
 void Table::save_csv()
 {
     // An empty cell is saved as one blank, an item with empty text as nothing.
-    QVector<QStringList> rows;
+    QString text;
     {
         LongWork work(this, QStringLiteral("正在读取表格"));
-        rows = gridops::texts(tableWidget, QStringLiteral(" "), phase(work, 0, 100));
+        text = gridops::fileText(tableWidget, QStringLiteral(" "), phase(work, 0, 100));
     }
 
     QString selectedFilter;
@@ -149,18 +149,15 @@ void Table::save_csv()
     QString error;
     {
         LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
-        const QString text = csvformat::serialise(rows, phase(work, 0, 30));
-        rows.clear();
-        work.progress(30, 100);
         const QByteArray lineBreak = csvformat::platformLineBreak();
         // UTF-8 first; GBK only when the UTF-8 attempt fails.
         error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
         for (const auto encode : {textcodec::encodeUtf8, textcodec::encodeGbk}) {
-            const std::optional<QByteArray> bytes = encode(text, lineBreak, phase(work, 30, 60));
-            work.progress(60, 100);
+            const std::optional<QByteArray> bytes = encode(text, lineBreak, phase(work, 0, 50));
+            work.progress(50, 100);
             if (!bytes)
                 continue;
-            const QString writeError = fileio::writeWholeFile(path, *bytes, phase(work, 60, 100));
+            const QString writeError = fileio::writeWholeFile(path, *bytes, phase(work, 50, 100));
             if (writeError.isEmpty())
                 return;
             error = writeError;

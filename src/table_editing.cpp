@@ -67,10 +67,10 @@ void Table::copy_cols()
             const QTableWidgetItem *item = tableWidget->item(row, source);
             if (!item)
                 continue;
-            const QString text = itemText(item);
-            consoleout::writeLine(text);
+            CellItem *copy = textCopy(item);
+            consoleout::writeLine(copy->cellText());
             consoleout::writeLine(QStringLiteral("%1 %2").arg(row).arg(source));
-            batch.place(row, target, new CellItem(text));
+            batch.place(row, target, copy);
         }
         ++target;
     }

@@ -2,6 +2,7 @@
 // current cell exactly as the toolkit's one-at-a-time operations do.
 #include "cellitem.h"
 #include "gridops.h"
+#include "core/csvformat.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@ class tst_GridOps : public QObject
 private slots:
     void matchesOneAtATime_data();
     void matchesOneAtATime();
+    void cellItemBehavesLikeAnyItem_data();
     void cellItemBehavesLikeAnyItem();
 };
 
@@ -139,13 +141,33 @@ void tst_GridOps::matchesOneAtATime()
     QCOMPARE(state(fast), state(reference));
 }
 
+void tst_GridOps::cellItemBehavesLikeAnyItem_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("text of its own") << false;
+    QTest::newRow("field of a loaded file") << true;
+}
+
 void tst_GridOps::cellItemBehavesLikeAnyItem()
 {
+    QFETCH(bool, loaded);
+
     QTableWidget grid(2, 2);
-    grid.setItem(0, 0, new CellItem(QStringLiteral("甲")));
+    if (loaded) {
+        const csvformat::ParseResult parsed = csvformat::parse({QStringLiteral("甲,b\nc,d")});
+        gridops::fill(&grid, parsed.rows, parsed.columnCount);
+    } else {
+        grid.setItem(0, 0, new CellItem(QStringLiteral("甲")));
+        grid.setItem(1, 1, new CellItem(QStringLiteral("d")));
+    }
     QTableWidgetItem *item = grid.item(0, 0);
     QCOMPARE(item->text(), QStringLiteral("甲"));
     QCOMPARE(item->data(Qt::EditRole).toString(), QStringLiteral("甲"));
+
+    // A copy for the same grid shares the text rather than copying it.
+    const std::unique_ptr<CellItem> copy(textCopy(item));
+    QCOMPARE(copy->cellText(), QStringLiteral("甲"));
+    QVERIFY(copy->cellText().data() == static_cast<CellItem *>(item)->cellText().data());
 
     // An edit through the model, as the in-place editor makes it, reaches the view.
     QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
@@ -157,14 +179,19 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     QCOMPARE(itemChanged.count(), 1);
     item->setText(QStringLiteral("乙")); // the same text again changes nothing
     QCOMPARE(changed.count(), 1);
+    QCOMPARE(copy->cellText(), QStringLiteral("甲"));
 
-    // Other roles are kept as usual, and a clone is a full copy.
-    item->setToolTip(QStringLiteral("tip"));
-    std::unique_ptr<QTableWidgetItem> clone(item->clone());
+    // Other roles are kept as usual, and a clone is a full copy that owns
+    // its text: it outlives the text a loaded grid keeps.
+    grid.item(1, 1)->setToolTip(QStringLiteral("tip"));
+    std::unique_ptr<QTableWidgetItem> clone(grid.item(1, 1)->clone());
+    grid.clear();
+    keepLoadedText(&grid, {});
     QCOMPARE(clone->type(), int(CellItem::Type));
-    QCOMPARE(clone->text(), QStringLiteral("乙"));
+    QCOMPARE(clone->text(), QStringLiteral("d"));
     QCOMPARE(clone->toolTip(), QStringLiteral("tip"));
-    QCOMPARE(itemText(clone.get()), QStringLiteral("乙"));
+    QString storage;
+    QCOMPARE(itemText(clone.get(), storage), clone->text());
 }
 
 QTEST_MAIN(tst_GridOps)

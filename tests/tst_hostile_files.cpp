@@ -6,6 +6,7 @@
 #include "core/csvformat.h"
 #include "core/fileio.h"
 #include "stdoutcapture.h"
+#include "rowlists.h"
 #include "tablesupport.h"
 
 #include <QDir>
@@ -197,7 +198,7 @@ void tst_HostileFiles::contents()
 
     if (notice.isEmpty()) {
         QCOMPARE(capture.lines(), QStringList());
-        QVERIFY(table.data == contents.rows);
+        QCOMPARE(rowLists(table.data), contents.rows);
         QVERIFY(gridShows(table.tableWidget, contents.rows));
         return;
     }
@@ -209,7 +210,7 @@ void tst_HostileFiles::contents()
         QCOMPARE(text, kTooFewLines);
         QCOMPARE(capture.lines(), QStringList());
     }
-    QCOMPARE(table.data, kEarlierRows);
+    QCOMPARE(rowLists(table.data), kEarlierRows);
     QVERIFY(gridShows(table.tableWidget, kEarlierRows));
 }
 
@@ -269,7 +270,7 @@ void tst_HostileFiles::specialPaths()
     QCOMPARE(title, QStringLiteral("提示"));
     QCOMPARE(text, expected);
     QCOMPARE(capture.lines(), expected == kTooFewLines ? QStringList() : QStringList{expected});
-    QCOMPARE(table.data, kEarlierRows);
+    QCOMPARE(rowLists(table.data), kEarlierRows);
     QVERIFY(gridShows(table.tableWidget, kEarlierRows));
 }
 

@@ -165,7 +165,7 @@ void tst_SaveFaults::failedSaveKeepsFile()
     Table table;
     table.show();
     QVERIFY(importFile(table, source));
-    const QList<QStringList> loaded = table.data;
+    const csvformat::Rows loaded = table.data;
     QVERIFY(!loaded.isEmpty());
     const QStringList grid = gridContents(table.tableWidget);
 

@@ -223,7 +223,7 @@ void tst_TableCsvFile::save()
     Table table;
     table.show();
     QVERIFY(importFile(table, input));
-    const QList<QStringList> loaded = table.data;
+    const csvformat::Rows loaded = table.data;
 
     QTableWidget *grid = table.tableWidget;
     if (edit.startsWith(QLatin1String("set "))) {

@@ -129,7 +129,7 @@ void tst_TableEditing::command()
     Table table;
     table.show();
     prepare(table, selected, current);
-    const QList<QStringList> loaded = table.data;
+    const csvformat::Rows loaded = table.data;
 
     StdoutCapture capture;
     QVERIFY(runMenuCommand(table, entry));

@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include "stdoutcapture.h"
+#include "rowlists.h"
 #include "tablesupport.h"
 
 #include <QAccessible>
@@ -228,7 +229,7 @@ void tst_TableWindow::editingInPlaceKeepsText()
         QTRY_COMPARE(QApplication::focusWidget(), grid);
     }
     QCOMPARE(gridContents(grid), (QStringList{"edited|b", "1|edited"}));
-    QCOMPARE(table.data, (QList<QStringList>{{"a", "b"}, {"1"}}));
+    QCOMPARE(rowLists(table.data), (QList<QStringList>{{"a", "b"}, {"1"}}));
 }
 
 QTEST_MAIN(tst_TableWindow)

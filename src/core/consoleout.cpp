@@ -38,10 +38,12 @@ LineBatch::~LineBatch()
     }
 }
 
-void writeLine(const QString &line)
+void writeLine(QStringView line)
 {
     if (batchDepth == 0) {
-        writeStandardStream(StandardStream::Output, line + QLatin1Char('\n'));
+        QString text = line.toString();
+        text += QLatin1Char('\n');
+        writeStandardStream(StandardStream::Output, text);
         return;
     }
     pending += line;

@@ -1,6 +1,8 @@
 #ifndef CONSOLEOUT_H
 #define CONSOLEOUT_H
 
+#include <QStringView>
+
 class QString;
 
 // The editor's diagnostic lines and the command line's messages. Text goes
@@ -9,7 +11,7 @@ class QString;
 namespace consoleout {
 
 // The text and a line break, on standard output.
-void writeLine(const QString &line);
+void writeLine(QStringView line);
 
 // The text as it is, on standard output.
 void writeOutput(const QString &text);

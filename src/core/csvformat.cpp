@@ -9,9 +9,8 @@ namespace csvformat {
 
 namespace {
 
-// Characters cut, and fields built or joined, between two progress reports.
+// Characters cut between two progress reports.
 constexpr qsizetype kCutBlock = qsizetype(1) << 20;
-constexpr qint64 kFieldsPerReport = 4096;
 
 // Whether a piece may end just before byte `end`: after an LF, or after a CR
 // that no LF follows.
@@ -150,17 +149,10 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
     for (const Segment &segment : segments)
         bodySize += segment.end - segment.begin;
 
-    // Cut at every LF and check every width before building any field text,
-    // so that a refused file costs no allocation per field. A single line
-    // has no width to refuse, so the line count is checked after the cut.
-    // The cut goes block by block, with a progress report after each, and
-    // is the first half of the progress; building the fields is the second.
-    struct Line {
-        const QChar *begin;
-        const QChar *end;
-        int fields;
-    };
-    std::vector<Line> lines;
+    // Cut at every LF, counting each line's fields to check its width. A
+    // single line has no width to refuse, so the line count is checked after
+    // the cut. The cut goes block by block, with a progress report after each.
+    std::vector<QStringView> lines;
     int fields = 1;
     const QChar *lineBegin = nullptr;
     auto endLine = [&](const QChar *end) {
@@ -170,7 +162,7 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
             return ParseError::TooManyFields;
         if (qint64(lines.size() + 1) * result.columnCount > kMaxCells)
             return ParseError::TooManyCells;
-        lines.push_back({lineBegin, end, fields});
+        lines.emplace_back(lineBegin, end);
         result.fieldCount += fields;
         return ParseError::None;
     };
@@ -192,7 +184,7 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
             cut += blockEnd - block;
             block = blockEnd;
             if (progress)
-                progress(cut, 2 * bodySize);
+                progress(cut, bodySize);
         }
         if (&segment != &segments.back()) {
             Q_ASSERT(lineBegin == segment.end); // a line never spans two pieces
@@ -202,80 +194,56 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
         if (const ParseError error = endLine(segment.end); error != ParseError::None)
             return ParseResult{error};
     }
-    if (lines.size() <= 1) {
+    if (lines.size() <= 1)
         return ParseResult{ParseError::TooFewLines};
-    }
-
-    // Equal short fields share one string: exports repeat names, places,
-    // codes and flags, and every distinct string costs an allocation. A
-    // direct-mapped cache of recent fields finds most repeats for the price
-    // of a hash and a comparison, and needs no allocation of its own.
-    constexpr int kSharedMaxLength = 24;
-    quint32 cacheSlots = 64; // a power of two, about one slot for every two characters
-    while (cacheSlots < (1u << 16) && cacheSlots < bodySize / 2)
-        cacheSlots *= 2;
-    std::vector<QString> recent(cacheSlots);
-    auto fieldText = [&recent, cacheSlots](const QChar *begin, const QChar *end) {
-        const QStringView field(begin, end - begin);
-        if (field.size() > kSharedMaxLength)
-            return field.toString();
-        quint32 hash = 2166136261u;
-        for (const QChar c : field)
-            hash = (hash ^ c.unicode()) * 16777619u;
-        QString &slot = recent[(hash ^ (hash >> 16)) & (cacheSlots - 1)];
-        if (slot.size() != field.size() || QStringView(slot) != field)
-            slot = field.toString();
-        return slot;
-    };
-
-    result.rows.reserve(int(lines.size()));
-    qint64 built = 0;
-    for (const Line &line : lines) {
-        QStringList row;
-        row.reserve(line.fields);
-        const QChar *fieldBegin = line.begin;
-        for (const QChar *p = line.begin;; ++p) {
-            if (p == line.end || *p == QLatin1Char(',')) {
-                row.append(fieldText(fieldBegin, p));
-                if (++built % kFieldsPerReport == 0 && progress)
-                    progress(bodySize + bodySize * built / result.fieldCount, 2 * bodySize);
-                if (p == line.end)
-                    break;
-                fieldBegin = p + 1;
-            }
-        }
-        result.rows.append(std::move(row));
-    }
+    result.rows = Rows(pieces, std::move(lines));
     return result;
 }
 
-QString serialise(const QVector<QStringList> &rows, const Progress &progress)
+Rows::Rows(const QStringList &text, std::vector<QStringView> lines)
+    : text_(text)
+    , lines_(std::move(lines))
 {
-    qsizetype length = rows.isEmpty() ? 0 : rows.size() - 1;
-    for (const QStringList &row : rows) {
-        for (const QString &field : row)
-            length += field.size() + 1;
-    }
-    QString text;
-    text.reserve(int(length));
-    qint64 joined = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            text += QLatin1Char('\n');
-        const QStringList &row = rows[i];
-        joined += row.size();
-        if (joined >= kFieldsPerReport) {
-            joined = 0;
-            if (progress)
-                progress(i, rows.size());
-        }
-        for (int j = 0; j < row.size(); ++j) {
-            if (j > 0)
-                text += QLatin1Char(',');
-            text += row[j];
-        }
-    }
-    return text;
+}
+
+void Rows::clear()
+{
+    lines_.clear();
+    lines_.shrink_to_fit();
+    text_.clear();
+}
+
+QVector<QStringView> Rows::fields(int row) const
+{
+    QVector<QStringView> fields;
+    forEachField(line(row), [&fields](QStringView field) { fields.append(field); });
+    return fields;
+}
+
+bool operator==(const Rows &a, const Rows &b)
+{
+    return a.lines_.size() == b.lines_.size() && std::equal(a.lines_.begin(), a.lines_.end(), b.lines_.begin());
+}
+
+TextBuilder::TextBuilder(qsizetype length)
+{
+    text_.reserve(int(length));
+}
+
+void TextBuilder::startRow()
+{
+    if (!firstRow_)
+        text_ += QLatin1Char('\n');
+    firstRow_ = false;
+    firstField_ = true;
+}
+
+void TextBuilder::appendField(QStringView field)
+{
+    if (!firstField_)
+        text_ += QLatin1Char(',');
+    firstField_ = false;
+    text_ += field;
 }
 
 QByteArray platformLineBreak()

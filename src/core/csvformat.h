@@ -10,13 +10,12 @@
 #include <QStringView>
 #include <QVector>
 #include <limits>
+#include <vector>
 
 // The one dialect the editor reads and writes: one row per line, fields cut at
 // every comma, no quoting or escaping. The first line is the header and sets
 // the column count; later lines may have fewer fields but not more.
 namespace csvformat {
-
-using Rows = QList<QStringList>;
 
 enum class Encoding { Utf8, Gbk };
 
@@ -56,6 +55,49 @@ enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
 // fields hold no more entries than that.
 constexpr qint64 kMaxCells = (qint64(std::numeric_limits<int>::max()) - 64) / qint64(sizeof(void *));
 
+// Calls fieldFound with each field of a line, cut at every comma.
+template <typename FieldFound>
+void forEachField(QStringView line, FieldFound &&fieldFound)
+{
+    const QChar *fieldBegin = line.begin();
+    for (const QChar *p = fieldBegin; p != line.end(); ++p) {
+        if (*p == QLatin1Char(',')) {
+            fieldFound(QStringView(fieldBegin, p));
+            fieldBegin = p + 1;
+        }
+    }
+    fieldFound(QStringView(fieldBegin, line.end()));
+}
+
+// The rows of a parsed file, header first, each the text of its line. They
+// point into the decoded text and share it, so that a loaded table costs no
+// string of its own per field: copies are cheap, and a row's fields are its
+// line cut at every comma.
+class Rows
+{
+public:
+    Rows() = default;
+    Rows(const QStringList &text, std::vector<QStringView> lines);
+
+    int size() const { return int(lines_.size()); }
+    bool isEmpty() const { return lines_.empty(); }
+    void clear();
+
+    QStringView line(int row) const { return lines_[size_t(row)]; }
+    QVector<QStringView> fields(int row) const;
+
+    // The decoded text that the rows point into.
+    const QStringList &text() const { return text_; }
+
+    // Equal when every row has the same text.
+    friend bool operator==(const Rows &a, const Rows &b);
+    friend bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
+
+private:
+    QStringList text_;
+    std::vector<QStringView> lines_;
+};
+
 struct ParseResult {
     ParseError error = ParseError::None;
     Rows rows;            // header first; empty unless error is None
@@ -67,12 +109,27 @@ struct ParseResult {
 // every LF into lines and each line at every comma into fields, and checks
 // the line count, the widths and that rows times columns stay within
 // kMaxCells. Every piece but the last ends with LF, so that no line spans
-// two pieces.
+// two pieces. No field text is copied: the rows point into the pieces.
 ParseResult parse(const QStringList &pieces, const Progress &progress = {});
 
-// Joins each row's fields with "," and the rows with LF; nothing follows the
-// last row.
-QString serialise(const QVector<QStringList> &rows, const Progress &progress = {});
+// Builds the text of a file a field at a time: each row's fields joined
+// with ",", the rows with LF, nothing after the last row.
+class TextBuilder
+{
+public:
+    // Room for the given number of characters, when known.
+    explicit TextBuilder(qsizetype length = 0);
+
+    void startRow();
+    void appendField(QStringView field);
+
+    QString take() { return std::move(text_); }
+
+private:
+    QString text_;
+    bool firstRow_ = true;
+    bool firstField_ = true;
+};
 
 // Rows are separated like this in a saved file.
 QByteArray platformLineBreak();

@@ -1,4 +1,5 @@
 #include "core/csvformat.h"
+#include "../support/rowlists.h"
 
 #include <QTest>
 
@@ -16,8 +17,8 @@ private slots:
     void trimmedWhitespace();
     void parse_data();
     void parse();
-    void serialise_data();
-    void serialise();
+    void textBuilder_data();
+    void textBuilder();
     void inPieces_data();
     void inPieces();
 };
@@ -120,10 +121,10 @@ void tst_CsvFormat::parse()
     const csvformat::ParseResult result = csvformat::parse(QStringList(text));
     QCOMPARE(result.error, error);
     QCOMPARE(result.columnCount, columnCount);
-    QCOMPARE(result.rows, rows);
+    QCOMPARE(rowLists(result.rows), rows);
 }
 
-void tst_CsvFormat::serialise_data()
+void tst_CsvFormat::textBuilder_data()
 {
     QTest::addColumn<QVector<QStringList>>("rows");
     QTest::addColumn<QString>("text");
@@ -135,11 +136,17 @@ void tst_CsvFormat::serialise_data()
     QTest::newRow("comma written unchanged") << QVector<QStringList>{{"x,y"}, {"z"}} << QStringLiteral("x,y\nz");
 }
 
-void tst_CsvFormat::serialise()
+void tst_CsvFormat::textBuilder()
 {
     QFETCH(QVector<QStringList>, rows);
     QFETCH(QString, text);
-    QCOMPARE(csvformat::serialise(rows), text);
+    csvformat::TextBuilder builder;
+    for (const QStringList &row : rows) {
+        builder.startRow();
+        for (const QString &field : row)
+            builder.appendField(field);
+    }
+    QCOMPARE(builder.take(), text);
 }
 
 void tst_CsvFormat::inPieces_data()

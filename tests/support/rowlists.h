@@ -1,0 +1,22 @@
+#ifndef ROWLISTS_H
+#define ROWLISTS_H
+
+#include "core/csvformat.h"
+
+#include <QList>
+#include <QStringList>
+
+// Parsed rows as lists of field texts, to compare with a table written out.
+inline QList<QStringList> rowLists(const csvformat::Rows &rows)
+{
+    QList<QStringList> lists;
+    for (int row = 0; row < rows.size(); ++row) {
+        QStringList fields;
+        for (const QStringView field : rows.fields(row))
+            fields.append(field.toString());
+        lists.append(fields);
+    }
+    return lists;
+}
+
+#endif

@@ -1,41 +1,50 @@
 #include "cellitem.h"
 
-#include <QStringList>
 #include <QTableWidget>
-#include <new>
 
-static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem) + sizeof(void *),
-              "a loaded cell's length fits beside the base class's last member");
+Q_DECLARE_METATYPE(csvformat::Rows)
+
+static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem),
+              "a loaded field's offset fits in the base class's tail padding");
+
+namespace {
+
+const char kLoadedTextProperty[] = "loadedText";
+
+csvformat::Rows loadedText(const QTableWidget *grid)
+{
+    return grid ? grid->property(kLoadedTextProperty).value<csvformat::Rows>() : csvformat::Rows();
+}
+
+} // namespace
 
 CellItem::CellItem(const QString &text)
     : QTableWidgetItem(Type)
-    , owned_(text)
 {
+    if (!text.isEmpty())
+        QTableWidgetItem::setData(Qt::DisplayRole, text);
 }
 
-CellItem::CellItem(LoadedField, QStringView field)
+CellItem::CellItem(LoadedField, quint32 offset)
     : QTableWidgetItem(Type)
-    , loadedLength_(qint32(field.size()))
-    , loaded_(reinterpret_cast<const QChar *>(field.data()))
+    , loadedAt_(offset)
 {
 }
 
-CellItem *CellItem::loaded(QStringView field)
+CellItem *CellItem::loaded(quint32 offset)
 {
-    return new CellItem(LoadedField(), field);
-}
-
-CellItem::~CellItem()
-{
-    if (loadedLength_ < 0)
-        owned_.~QString();
+    return new CellItem(LoadedField(), offset);
 }
 
 QVariant CellItem::data(int role) const
 {
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return loadedLength_ < 0 ? owned_ : cellText().toString();
-    return QTableWidgetItem::data(role);
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && loadedAt_ != kOwnText) {
+        const csvformat::Rows rows = loadedText(tableWidget());
+        return rows.isEmpty() ? QString() : rows.fieldAt(loadedAt_).toString();
+    }
+    const QVariant value = QTableWidgetItem::data(role);
+    // An item without text has an empty text, as a loaded empty field has.
+    return (role == Qt::DisplayRole || role == Qt::EditRole) && !value.isValid() ? QVariant(QString()) : value;
 }
 
 void CellItem::setData(int role, const QVariant &value)
@@ -44,43 +53,49 @@ void CellItem::setData(int role, const QVariant &value)
         QTableWidgetItem::setData(role, value);
         return;
     }
-    QString text = value.toString();
-    if (cellText() == text)
-        return;
-    if (loadedLength_ < 0) {
-        owned_ = std::move(text);
-    } else {
-        new (&owned_) QString(std::move(text));
-        loadedLength_ = -1;
+    const QString text = value.toString();
+    if (loadedAt_ != kOwnText) {
+        if (data(Qt::DisplayRole).toString() == text)
+            return;
+        loadedAt_ = kOwnText;
     }
-    if (QTableWidget *grid = tableWidget()) {
-        const QModelIndex index = grid->model()->index(row(), column());
-        emit grid->model()->dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    }
+    QTableWidgetItem::setData(Qt::DisplayRole, text);
 }
 
 QTableWidgetItem *CellItem::clone() const
 {
     // The base class's copy takes the other roles and the flags but not the type.
-    auto *copy = new CellItem(cellText().toString());
+    auto *copy = new CellItem;
     static_cast<QTableWidgetItem &>(*copy) = *this;
+    if (loadedAt_ != kOwnText)
+        copy->QTableWidgetItem::setData(Qt::DisplayRole, data(Qt::DisplayRole));
     return copy;
 }
 
 CellItem *CellItem::textCopy() const
 {
-    return loadedLength_ < 0 ? new CellItem(owned_) : loaded(cellText());
+    if (loadedAt_ != kOwnText)
+        return loaded(loadedAt_);
+    return new CellItem(QTableWidgetItem::data(Qt::DisplayRole).toString());
 }
 
-void keepLoadedText(QTableWidget *grid, const QStringList &text)
+void keepLoadedText(QTableWidget *grid, const csvformat::Rows &rows)
 {
-    grid->setProperty("loadedText", text);
+    grid->setProperty(kLoadedTextProperty, QVariant::fromValue(rows));
 }
 
-QStringView itemText(const QTableWidgetItem *item, QString &storage)
+GridTexts::GridTexts(const QTableWidget *grid)
+    : loaded(loadedText(grid))
 {
-    if (item->type() == CellItem::Type)
-        return static_cast<const CellItem *>(item)->cellText();
+}
+
+QStringView GridTexts::operator()(const QTableWidgetItem *item)
+{
+    if (item->type() == CellItem::Type) {
+        const quint32 offset = static_cast<const CellItem *>(item)->loadedAt_;
+        if (offset != CellItem::kOwnText)
+            return loaded.fieldAt(offset);
+    }
     storage = item->text();
     return storage;
 }

@@ -1,28 +1,28 @@
 #ifndef CELLITEM_H
 #define CELLITEM_H
 
+#include "core/csvformat.h"
+
 #include <QString>
 #include <QStringView>
 #include <QTableWidgetItem>
 
-class QStringList;
-
-// A grid item that keeps its text itself rather than in the generic list of
-// role values, which costs an allocation and some 60 bytes a cell. A field
-// of a loaded file is not even copied: the item points into the file's
-// decoded text, which the grid keeps (keepLoadedText), so a loaded cell
-// costs the item and nothing more. Once edited, an item owns its text. It
-// behaves like any item: the text edits, clones and saves as usual, and the
-// view learns of every change.
+// A grid item for a cell. A field of a loaded file is not copied: the item
+// holds only the field's offset in the file's decoded text, which the grid
+// keeps (keepLoadedText), in the base class's tail padding, so a loaded
+// cell costs no more than a bare item. An item that the user edits, or that
+// a command makes with a text of its own, keeps its text in the generic
+// role values. It behaves like any item: the text edits, clones and saves
+// as usual, and the view learns of every change. A loaded item reads its
+// text through its grid, so it shows nothing while out of one.
 class CellItem : public QTableWidgetItem
 {
 public:
     static constexpr int Type = QTableWidgetItem::UserType + 1;
 
     explicit CellItem(const QString &text = QString());
-    // An item showing a field of the text kept for its grid.
-    static CellItem *loaded(QStringView field);
-    ~CellItem() override;
+    // An item showing the field at the offset in the text kept for its grid.
+    static CellItem *loaded(quint32 offset);
     CellItem(const CellItem &) = delete; // the base copy would lose the type; use clone()
     CellItem &operator=(const CellItem &) = delete;
 
@@ -34,31 +34,36 @@ public:
     // shared, not copied.
     CellItem *textCopy() const;
 
-    QStringView cellText() const { return loadedLength_ < 0 ? QStringView(owned_) : QStringView(loaded_, loadedLength_); }
-
 private:
+    friend class GridTexts;
+    static constexpr quint32 kOwnText = 0xFFFFFFFF;
     struct LoadedField {};
-    CellItem(LoadedField, QStringView field);
+    CellItem(LoadedField, quint32 offset);
 
-    // The text is either owned (loadedLength_ < 0) or a field of the text
-    // the grid keeps. The length sits in the base class's tail padding, so
-    // an item is no larger than one holding a QString.
-    qint32 loadedLength_ = -1;
-    union {
-        QString owned_;
-        const QChar *loaded_;
-    };
+    quint32 loadedAt_ = kOwnText;
 };
 
-// Keeps the decoded text of a loaded file for as long as the grid lives or
-// until the next call: the grid's loaded items point into it. Call it once
-// no item points into the text kept before.
-void keepLoadedText(QTableWidget *grid, const QStringList &text);
+// Keeps the rows of a loaded file, and so its decoded text, for as long as
+// the grid lives or until the next call: the grid's loaded items point into
+// it. Call it once no item points into the rows kept before.
+void keepLoadedText(QTableWidget *grid, const csvformat::Rows &rows);
 
-// An item's text: a CellItem's own, any other item's copied into storage.
-QStringView itemText(const QTableWidgetItem *item, QString &storage);
+// Reads the texts of a grid's items, many at a time.
+class GridTexts
+{
+public:
+    explicit GridTexts(const QTableWidget *grid);
 
-// The same for any item.
+    // The item's text, valid until the next call.
+    QStringView operator()(const QTableWidgetItem *item);
+
+private:
+    csvformat::Rows loaded;
+    QString storage;
+};
+
+// A new item with the item's text, for the same grid: loaded text is shared,
+// not copied.
 CellItem *textCopy(const QTableWidgetItem *item);
 
 #endif

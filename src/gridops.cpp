@@ -212,15 +212,17 @@ void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, cons
     const qint64 oldCells = qint64(grid->rowCount()) * grid->columnCount();
     CellCount count(progress, oldCells + qint64(rows.size()) * columnCount);
     deleteItems(grid, 0, grid->rowCount() - 1, count);
-    keepLoadedText(grid, rows.text());
+    keepLoadedText(grid, rows);
     grid->setRowCount(0);
     grid->setColumnCount(columnCount);
     grid->setRowCount(rows.size());
     ItemBatch batch(grid);
     for (int row = 0; row < rows.size(); ++row) {
+        const QStringView line = rows.line(row);
+        const quint32 lineStart = rows.lineStart(row);
         int column = 0;
-        csvformat::forEachField(rows.line(row), [&](QStringView field) {
-            batch.place(row, column++, CellItem::loaded(field));
+        csvformat::forEachField(line, [&](QStringView field) {
+            batch.place(row, column++, CellItem::loaded(lineStart + quint32(field.data() - line.data())));
         });
         count.add(columnCount);
     }
@@ -230,12 +232,12 @@ QString fileText(const QTableWidget *grid, const QString &emptyCellText, const P
 {
     const int rowCount = grid->rowCount();
     const int columnCount = grid->columnCount();
-    QString storage;
+    GridTexts itemText(grid);
     qsizetype length = rowCount;
     for (int row = 0; row < rowCount; ++row) {
         for (int column = 0; column < columnCount; ++column) {
             const QTableWidgetItem *item = grid->item(row, column);
-            length += (item ? itemText(item, storage) : QStringView(emptyCellText)).size() + 1;
+            length += (item ? itemText(item) : QStringView(emptyCellText)).size() + 1;
         }
     }
     csvformat::TextBuilder text(length);
@@ -244,7 +246,7 @@ QString fileText(const QTableWidget *grid, const QString &emptyCellText, const P
         text.startRow();
         for (int column = 0; column < columnCount; ++column) {
             const QTableWidgetItem *item = grid->item(row, column);
-            text.appendField(item ? itemText(item, storage) : QStringView(emptyCellText));
+            text.appendField(item ? itemText(item) : QStringView(emptyCellText));
         }
         count.add(columnCount);
     }

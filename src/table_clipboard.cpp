@@ -17,12 +17,12 @@ void Table::keyPressEvent(QKeyEvent *event)
         return;
     const QTableWidgetSelectionRange &range = ranges.first();
 
+    GridTexts itemText(tableWidget);
     QString text;
-    QString storage;
     for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
         for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
             if (const QTableWidgetItem *item = tableWidget->item(row, column))
-                text += itemText(item, storage);
+                text += itemText(item);
             text += QLatin1Char('\t');
         }
         text += QLatin1Char('\n');

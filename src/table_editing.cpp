@@ -58,6 +58,7 @@ void Table::copy_cols()
     qint64 done = 0;
     // Two lines for every copied cell: written in pieces, not one by one.
     const consoleout::LineBatch lines;
+    GridTexts itemText(tableWidget);
     for (const int source : columns) {
         consoleout::writeLine(QString::number(rowCount));
         for (int row = 0; source >= 0 && row < rowCount; ++row) {
@@ -67,10 +68,9 @@ void Table::copy_cols()
             const QTableWidgetItem *item = tableWidget->item(row, source);
             if (!item)
                 continue;
-            CellItem *copy = textCopy(item);
-            consoleout::writeLine(copy->cellText());
+            consoleout::writeLine(itemText(item));
             consoleout::writeLine(QStringLiteral("%1 %2").arg(row).arg(source));
-            batch.place(row, target, copy);
+            batch.place(row, target, textCopy(item));
         }
         ++target;
     }

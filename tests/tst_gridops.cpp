@@ -164,10 +164,11 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     QCOMPARE(item->text(), QStringLiteral("甲"));
     QCOMPARE(item->data(Qt::EditRole).toString(), QStringLiteral("甲"));
 
-    // A copy for the same grid shares the text rather than copying it.
-    const std::unique_ptr<CellItem> copy(textCopy(item));
-    QCOMPARE(copy->cellText(), QStringLiteral("甲"));
-    QVERIFY(copy->cellText().data() == static_cast<CellItem *>(item)->cellText().data());
+    // A copy for the same grid, as the clone commands place it.
+    grid.setRowCount(3);
+    QTableWidgetItem *copy = textCopy(item);
+    grid.setItem(2, 0, copy);
+    QCOMPARE(copy->text(), QStringLiteral("甲"));
 
     // An edit through the model, as the in-place editor makes it, reaches the view.
     QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
@@ -179,19 +180,21 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     QCOMPARE(itemChanged.count(), 1);
     item->setText(QStringLiteral("乙")); // the same text again changes nothing
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(copy->cellText(), QStringLiteral("甲"));
+    GridTexts itemText(&grid);
+    QCOMPARE(itemText(item), QStringLiteral("乙"));
+    QCOMPARE(itemText(copy), QStringLiteral("甲"));
+    QCOMPARE(copy->text(), QStringLiteral("甲"));
 
     // Other roles are kept as usual, and a clone is a full copy that owns
     // its text: it outlives the text a loaded grid keeps.
     grid.item(1, 1)->setToolTip(QStringLiteral("tip"));
     std::unique_ptr<QTableWidgetItem> clone(grid.item(1, 1)->clone());
-    grid.clear();
+    grid.setRowCount(0);
     keepLoadedText(&grid, {});
     QCOMPARE(clone->type(), int(CellItem::Type));
     QCOMPARE(clone->text(), QStringLiteral("d"));
     QCOMPARE(clone->toolTip(), QStringLiteral("tip"));
-    QString storage;
-    QCOMPARE(itemText(clone.get(), storage), clone->text());
+    QCOMPARE(GridTexts(&grid)(clone.get()), QStringLiteral("d"));
 }
 
 QTEST_MAIN(tst_GridOps)

@@ -92,12 +92,13 @@ void tst_MemoryLimit::limitedLoad_data()
     QTest::addColumn<QString>("notice");    // a pattern; empty: the table loads
 
     const QString path = QRegularExpression::escape(dir.filePath(QStringLiteral("large.csv")));
-    // 2,000,000 one-character cells: some 50 MB to read, decode and split, and
-    // some 250 MB for the grid.
+    // 2,000,000 one-character cells: some 12 MB to read, decode and split (4 MB
+    // of bytes, then 8 MB of text, which the grid keeps), and some 250 MB for
+    // the grid.
     QTest::newRow("the grid does not fit")
         << 150 << QStringLiteral("^表格有 200000 行 × 10 列，载入需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，无法导入：%1$").arg(path);
     QTest::newRow("memory runs out while reading and splitting")
-        << 12 << QStringLiteral("^内存不足，无法导入：%1$").arg(path);
+        << 6 << QStringLiteral("^内存不足，无法导入：%1$").arg(path);
     QTest::newRow("enough memory") << 1500 << QString();
 }
 

@@ -118,23 +118,26 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
 
     // The trimmed text runs from the first character that is not whitespace,
     // in whichever piece, to the last one; whitespace-only pieces at either
-    // end drop out whole.
+    // end drop out whole. Places in it are offsets into the pieces taken as one.
     struct Segment {
         const QChar *begin;
         const QChar *end;
+        qint64 offset; // of begin
     };
     std::vector<Segment> segments;
+    qint64 pieceStart = 0;
     for (const QString &piece : pieces) {
         const QChar *begin = piece.constData();
         const QChar *end = begin + piece.size();
         if (segments.empty()) {
             while (begin < end && isTrimmedWhitespace(*begin))
                 ++begin;
-            if (begin == end)
-                continue;
         }
-        segments.push_back({begin, end});
+        if (begin < end || !segments.empty())
+            segments.push_back({begin, end, pieceStart + (begin - piece.constData())});
+        pieceStart += piece.size();
     }
+    Q_ASSERT(pieceStart <= std::numeric_limits<quint32>::max());
     while (!segments.empty()) {
         Segment &last = segments.back();
         while (last.end > last.begin && isTrimmedWhitespace(last.end[-1]))
@@ -144,7 +147,7 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
         segments.pop_back();
     }
     if (segments.empty())
-        segments.push_back({nullptr, nullptr}); // an empty text is one empty line
+        return ParseResult{ParseError::TooFewLines}; // an empty text is one empty line
     qint64 bodySize = 0;
     for (const Segment &segment : segments)
         bodySize += segment.end - segment.begin;
@@ -152,31 +155,29 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
     // Cut at every LF, counting each line's fields to check its width. A
     // single line has no width to refuse, so the line count is checked after
     // the cut. The cut goes block by block, with a progress report after each.
-    std::vector<QStringView> lines;
+    std::vector<quint32> lineStarts;
     int fields = 1;
-    const QChar *lineBegin = nullptr;
-    auto endLine = [&](const QChar *end) {
-        if (lines.empty())
+    auto endLine = [&] {
+        if (lineStarts.size() == 1)
             result.columnCount = fields;
         else if (fields > result.columnCount)
             return ParseError::TooManyFields;
-        if (qint64(lines.size() + 1) * result.columnCount > kMaxCells)
+        if (qint64(lineStarts.size()) * result.columnCount > kMaxCells)
             return ParseError::TooManyCells;
-        lines.emplace_back(lineBegin, end);
         result.fieldCount += fields;
+        fields = 1;
         return ParseError::None;
     };
     qint64 cut = 0;
     for (const Segment &segment : segments) {
-        lineBegin = segment.begin;
+        lineStarts.push_back(quint32(segment.offset));
         for (const QChar *block = segment.begin; block < segment.end;) {
             const QChar *const blockEnd = segment.end - block > kCutBlock ? block + kCutBlock : segment.end;
             for (const QChar *p = block; p < blockEnd; ++p) {
                 if (*p == QLatin1Char('\n')) {
-                    if (const ParseError error = endLine(p); error != ParseError::None)
+                    if (const ParseError error = endLine(); error != ParseError::None)
                         return ParseResult{error};
-                    lineBegin = p + 1;
-                    fields = 1;
+                    lineStarts.push_back(quint32(segment.offset + (p + 1 - segment.begin)));
                 } else if (*p == QLatin1Char(',')) {
                     ++fields;
                 }
@@ -186,31 +187,52 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
             if (progress)
                 progress(cut, bodySize);
         }
-        if (&segment != &segments.back()) {
-            Q_ASSERT(lineBegin == segment.end); // a line never spans two pieces
-            continue;
-        }
-        // The last line ends with the text.
-        if (const ParseError error = endLine(segment.end); error != ParseError::None)
-            return ParseResult{error};
+        // Every piece but the last ends with LF: the line begun after it
+        // starts in the next piece.
+        if (&segment != &segments.back())
+            lineStarts.pop_back();
     }
-    if (lines.size() <= 1)
+    // The last line ends with the text.
+    if (const ParseError error = endLine(); error != ParseError::None)
+        return ParseResult{error};
+    if (lineStarts.size() <= 1)
         return ParseResult{ParseError::TooFewLines};
-    result.rows = Rows(pieces, std::move(lines));
+    const Segment &last = segments.back();
+    result.rows = Rows(pieces, std::move(lineStarts), quint32(last.offset + (last.end - last.begin)));
     return result;
 }
 
-Rows::Rows(const QStringList &text, std::vector<QStringView> lines)
-    : text_(text)
-    , lines_(std::move(lines))
+Rows::Rows(const QStringList &pieces, std::vector<quint32> lineStarts, quint32 bodyEnd)
 {
+    auto data = std::make_shared<Data>();
+    data->pieces = pieces;
+    quint32 start = 0;
+    for (const QString &piece : pieces) {
+        data->pieceStarts.push_back(start);
+        start += quint32(piece.size());
+    }
+    data->lineStarts = std::move(lineStarts);
+    data->bodyEnd = bodyEnd;
+    data_ = std::move(data);
 }
 
-void Rows::clear()
+std::pair<const QChar *, const QChar *> Rows::at(quint32 offset) const
 {
-    lines_.clear();
-    lines_.shrink_to_fit();
-    text_.clear();
+    const std::vector<quint32> &starts = data_->pieceStarts;
+    const size_t piece = size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    const QString &text = data_->pieces[int(piece)];
+    const quint32 end = std::min(data_->bodyEnd, starts[piece] + quint32(text.size()));
+    const QChar *base = text.constData() - starts[piece];
+    return {base + offset, base + end};
+}
+
+QStringView Rows::line(int row) const
+{
+    const auto [begin, runEnd] = at(lineStart(row));
+    if (row + 1 == size())
+        return QStringView(begin, runEnd);
+    // The next line starts after this one's LF, in the same piece or at the next one's start.
+    return QStringView(begin, lineStart(row + 1) - lineStart(row) - 1);
 }
 
 QVector<QStringView> Rows::fields(int row) const
@@ -220,9 +242,24 @@ QVector<QStringView> Rows::fields(int row) const
     return fields;
 }
 
+QStringView Rows::fieldAt(quint32 offset) const
+{
+    const auto [begin, runEnd] = at(offset);
+    const QChar *end = begin;
+    while (end != runEnd && *end != QLatin1Char(',') && *end != QLatin1Char('\n'))
+        ++end;
+    return QStringView(begin, end);
+}
+
 bool operator==(const Rows &a, const Rows &b)
 {
-    return a.lines_.size() == b.lines_.size() && std::equal(a.lines_.begin(), a.lines_.end(), b.lines_.begin());
+    if (a.size() != b.size())
+        return false;
+    for (int row = 0; row < a.size(); ++row) {
+        if (a.line(row) != b.line(row))
+            return false;
+    }
+    return true;
 }
 
 TextBuilder::TextBuilder(qsizetype length)

@@ -10,6 +10,8 @@
 #include <QStringView>
 #include <QVector>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // The one dialect the editor reads and writes: one row per line, fields cut at
@@ -70,32 +72,44 @@ void forEachField(QStringView line, FieldFound &&fieldFound)
 }
 
 // The rows of a parsed file, header first, each the text of its line. They
-// point into the decoded text and share it, so that a loaded table costs no
-// string of its own per field: copies are cheap, and a row's fields are its
-// line cut at every comma.
+// are kept as places in the decoded text, which they share, so that a
+// loaded table costs no string of its own per field and copies are cheap. A
+// place is an offset into the pieces of text taken as one; the text of a
+// file that fits in memory as bytes has fewer than 2^31 characters, so an
+// offset takes 32 bits. A row's fields are its line cut at every comma.
 class Rows
 {
 public:
     Rows() = default;
-    Rows(const QStringList &text, std::vector<QStringView> lines);
+    // The lines start at the given offsets; the last ends at bodyEnd.
+    Rows(const QStringList &pieces, std::vector<quint32> lineStarts, quint32 bodyEnd);
 
-    int size() const { return int(lines_.size()); }
-    bool isEmpty() const { return lines_.empty(); }
-    void clear();
+    int size() const { return data_ ? int(data_->lineStarts.size()) : 0; }
+    bool isEmpty() const { return size() == 0; }
+    void clear() { data_.reset(); }
 
-    QStringView line(int row) const { return lines_[size_t(row)]; }
+    QStringView line(int row) const;
+    quint32 lineStart(int row) const { return data_->lineStarts[size_t(row)]; }
     QVector<QStringView> fields(int row) const;
-
-    // The decoded text that the rows point into.
-    const QStringList &text() const { return text_; }
+    // The field that starts at the offset: up to the next comma or line end.
+    QStringView fieldAt(quint32 offset) const;
 
     // Equal when every row has the same text.
     friend bool operator==(const Rows &a, const Rows &b);
     friend bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
 
 private:
-    QStringList text_;
-    std::vector<QStringView> lines_;
+    // The character at the offset, and the end of the body's run of text
+    // that it is in (its piece's, or the body's in the last piece).
+    std::pair<const QChar *, const QChar *> at(quint32 offset) const;
+
+    struct Data {
+        QStringList pieces;
+        std::vector<quint32> pieceStarts; // the offset of each piece's first character
+        std::vector<quint32> lineStarts;
+        quint32 bodyEnd = 0;
+    };
+    std::shared_ptr<const Data> data_;
 };
 
 struct ParseResult {

@@ -6,6 +6,24 @@
 Q_DECLARE_METATYPE(csvformat::ParseError)
 Q_DECLARE_METATYPE(csvformat::DecodeError)
 
+namespace {
+
+// Each field is found again from its offset, as a loaded cell finds it.
+bool fieldsFoundByOffset(const csvformat::Rows &rows)
+{
+    for (int row = 0; row < rows.size(); ++row) {
+        const QStringView line = rows.line(row);
+        for (const QStringView field : rows.fields(row)) {
+            const QStringView found = rows.fieldAt(rows.lineStart(row) + quint32(field.data() - line.data()));
+            if (found.data() != field.data() || found.size() != field.size())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 class tst_CsvFormat : public QObject
 {
     Q_OBJECT
@@ -122,6 +140,7 @@ void tst_CsvFormat::parse()
     QCOMPARE(result.error, error);
     QCOMPARE(result.columnCount, columnCount);
     QCOMPARE(rowLists(result.rows), rows);
+    QVERIFY(fieldsFoundByOffset(result.rows));
 }
 
 void tst_CsvFormat::textBuilder_data()
@@ -188,6 +207,7 @@ void tst_CsvFormat::inPieces()
         const csvformat::ParseResult parsed = csvformat::parse(pieces.pieces);
         QCOMPARE(parsed.error, wholeParsed.error);
         QCOMPARE(parsed.rows, wholeParsed.rows);
+        QVERIFY(fieldsFoundByOffset(parsed.rows));
         QCOMPARE(parsed.columnCount, wholeParsed.columnCount);
         QCOMPARE(parsed.fieldCount, wholeParsed.fieldCount);
     }

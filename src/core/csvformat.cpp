@@ -1,13 +1,20 @@
 #include "csvformat.h"
 
+#include "parallel.h"
 #include "textcodec.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace csvformat {
 
 namespace {
+
+// From this size on a file is decoded and split on every core.
+constexpr qsizetype kSplitForCoresBytes = qsizetype(4) << 20;
 
 // Characters cut between two progress reports.
 constexpr qsizetype kCutBlock = qsizetype(1) << 20;
@@ -53,6 +60,9 @@ QVector<qsizetype> pieceEnds(const QByteArray &bytes, qsizetype pieceBytes)
 DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes, const Progress &progress)
 {
     DecodedText result;
+    // A large file is cut into a piece for every core at least, decoded side by side.
+    if (bytes.size() >= kSplitForCoresBytes)
+        pieceBytes = std::min(pieceBytes, qsizetype(bytes.size() + parallel::threadCount() - 1) / parallel::threadCount());
     const QVector<qsizetype> ends = pieceEnds(bytes, pieceBytes);
     if (ends.isEmpty() && !bytes.isEmpty()) {
         result.error = DecodeError::LineTooLong;
@@ -60,29 +70,31 @@ DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes, const Progress
     }
     for (const Encoding encoding : {Encoding::Utf8, Encoding::Gbk}) {
         const auto decodePiece = encoding == Encoding::Utf8 ? textcodec::decodeUtf8 : textcodec::decodeGbk;
-        result.encoding = encoding;
-        result.pieces.clear();
-        qsizetype begin = 0;
-        for (const qsizetype end : ends) {
+        std::vector<std::optional<QString>> texts(size_t(ends.size()));
+        std::atomic<bool> failed{false};
+        parallel::forEachIndex(ends.size(), [&](int piece, bool onCallingThread) {
+            if (failed)
+                return;
+            const qsizetype begin = piece == 0 ? 0 : ends[piece - 1];
             Progress pieceProgress;
-            if (progress) {
+            if (progress && onCallingThread) {
                 pieceProgress = [&progress, begin, &bytes](qint64 done, qint64) { progress(begin + done, bytes.size()); };
                 progress(begin, bytes.size());
             }
-            std::optional<QString> text =
-                decodePiece(QByteArray::fromRawData(bytes.constData() + begin, int(end - begin)), pieceProgress);
-            if (!text)
-                break;
+            texts[size_t(piece)] =
+                decodePiece(QByteArray::fromRawData(bytes.constData() + begin, int(ends[piece] - begin)), pieceProgress);
+            if (!texts[size_t(piece)])
+                failed = true;
+        });
+        if (failed)
+            continue;
+        result.encoding = encoding;
+        for (std::optional<QString> &text : texts)
             result.pieces.append(std::move(*text));
-            begin = end;
-        }
-        if (begin == bytes.size()) {
-            if (result.pieces.isEmpty())
-                result.pieces.append(QString());
-            return result;
-        }
+        if (result.pieces.isEmpty())
+            result.pieces.append(QString());
+        return result;
     }
-    result.pieces.clear();
     result.error = DecodeError::NotText;
     return result;
 }
@@ -112,18 +124,71 @@ QStringView trimmed(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+
+// A run of the trimmed text within one piece: whole lines, each ending with
+// LF but the text's last.
+struct Segment {
+    const QChar *begin;
+    const QChar *end;
+    qint64 offset; // of begin, in the pieces taken as one
+};
+
+// The lines of one segment, cut at every LF with the fields of each counted.
+struct SegmentCut {
+    std::vector<quint32> lineStarts;
+    qint64 fieldCount = 0;
+    qint64 firstWideLine = -1; // the first line with more fields than the header, if any
+};
+
+// Cuts the segment into lines, stopping at the first line with more than
+// columnCount fields, or once it has more than lineLimit lines. Progress
+// reports the characters cut.
+SegmentCut cutSegment(const Segment &segment, bool lastSegment, int columnCount, qint64 lineLimit,
+                      const std::function<void(qint64 cut)> &progress)
+{
+    SegmentCut result;
+    int fields = 1;
+    // False when the line is too wide or there are too many lines.
+    auto endLine = [&] {
+        if (fields > columnCount) {
+            result.firstWideLine = qint64(result.lineStarts.size()) - 1;
+            return false;
+        }
+        result.fieldCount += fields;
+        fields = 1;
+        return qint64(result.lineStarts.size()) <= lineLimit;
+    };
+    result.lineStarts.push_back(quint32(segment.offset));
+    for (const QChar *block = segment.begin; block < segment.end;) {
+        const QChar *const blockEnd = segment.end - block > kCutBlock ? block + kCutBlock : segment.end;
+        for (const QChar *p = block; p < blockEnd; ++p) {
+            if (*p == QLatin1Char('\n')) {
+                if (!endLine())
+                    return result;
+                result.lineStarts.push_back(quint32(segment.offset + (p + 1 - segment.begin)));
+            } else if (*p == QLatin1Char(',')) {
+                ++fields;
+            }
+        }
+        block = blockEnd;
+        if (progress)
+            progress(block - segment.begin);
+    }
+    if (lastSegment)
+        endLine(); // the last line ends with the text
+    else
+        result.lineStarts.pop_back(); // the line begun after the segment's last LF starts in the next piece
+    return result;
+}
+
+} // namespace
+
 ParseResult parse(const QStringList &pieces, const Progress &progress)
 {
-    ParseResult result;
-
     // The trimmed text runs from the first character that is not whitespace,
     // in whichever piece, to the last one; whitespace-only pieces at either
-    // end drop out whole. Places in it are offsets into the pieces taken as one.
-    struct Segment {
-        const QChar *begin;
-        const QChar *end;
-        qint64 offset; // of begin
-    };
+    // end drop out whole.
     std::vector<Segment> segments;
     qint64 pieceStart = 0;
     for (const QString &piece : pieces) {
@@ -152,51 +217,48 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
     for (const Segment &segment : segments)
         bodySize += segment.end - segment.begin;
 
-    // Cut at every LF, counting each line's fields to check its width. A
-    // single line has no width to refuse, so the line count is checked after
-    // the cut. The cut goes block by block, with a progress report after each.
-    std::vector<quint32> lineStarts;
-    int fields = 1;
-    auto endLine = [&] {
-        if (lineStarts.size() == 1)
-            result.columnCount = fields;
-        else if (fields > result.columnCount)
-            return ParseError::TooManyFields;
-        if (qint64(lineStarts.size()) * result.columnCount > kMaxCells)
-            return ParseError::TooManyCells;
-        result.fieldCount += fields;
-        fields = 1;
-        return ParseError::None;
-    };
-    qint64 cut = 0;
-    for (const Segment &segment : segments) {
-        lineStarts.push_back(quint32(segment.offset));
-        for (const QChar *block = segment.begin; block < segment.end;) {
-            const QChar *const blockEnd = segment.end - block > kCutBlock ? block + kCutBlock : segment.end;
-            for (const QChar *p = block; p < blockEnd; ++p) {
-                if (*p == QLatin1Char('\n')) {
-                    if (const ParseError error = endLine(); error != ParseError::None)
-                        return ParseResult{error};
-                    lineStarts.push_back(quint32(segment.offset + (p + 1 - segment.begin)));
-                } else if (*p == QLatin1Char(',')) {
-                    ++fields;
-                }
-            }
-            cut += blockEnd - block;
-            block = blockEnd;
-            if (progress)
-                progress(cut, bodySize);
+    // The header sets the width that every later line is checked against,
+    // and with it how many lines fit in kMaxCells: line n (from 0) is one too
+    // many when (n + 1) * columnCount > kMaxCells.
+    ParseResult result;
+    const Segment &first = segments.front();
+    const QChar *const headerEnd = std::find(first.begin, first.end, QLatin1Char('\n'));
+    result.columnCount = 1 + int(std::count(first.begin, headerEnd, QLatin1Char(',')));
+    const qint64 linesThatFit = kMaxCells / result.columnCount;
+
+    // Each piece's lines are cut on a core of their own; the calling
+    // thread's pieces report the progress, for the pieces are of a size.
+    std::vector<SegmentCut> cuts(segments.size());
+    parallel::forEachIndex(int(segments.size()), [&](int index, bool onCallingThread) {
+        const Segment &segment = segments[size_t(index)];
+        std::function<void(qint64)> cutProgress;
+        if (progress && onCallingThread) {
+            const qint64 before = segment.offset - first.offset;
+            cutProgress = [&progress, before, bodySize](qint64 cut) { progress(before + cut, bodySize); };
         }
-        // Every piece but the last ends with LF: the line begun after it
-        // starts in the next piece.
-        if (&segment != &segments.back())
-            lineStarts.pop_back();
+        cuts[size_t(index)] =
+            cutSegment(segment, index + 1 == int(segments.size()), result.columnCount, linesThatFit, cutProgress);
+    });
+
+    // The first line too wide or too many, in the order of the text. A line
+    // that is both is too wide.
+    qint64 lineCount = 0;
+    for (const SegmentCut &cut : cuts) {
+        if (cut.firstWideLine >= 0 && lineCount + cut.firstWideLine < linesThatFit + 1)
+            return ParseResult{ParseError::TooManyFields};
+        lineCount += qint64(cut.lineStarts.size());
+        if (lineCount > linesThatFit)
+            return ParseResult{ParseError::TooManyCells};
+        result.fieldCount += cut.fieldCount;
     }
-    // The last line ends with the text.
-    if (const ParseError error = endLine(); error != ParseError::None)
-        return ParseResult{error};
-    if (lineStarts.size() <= 1)
+    if (lineCount <= 1)
         return ParseResult{ParseError::TooFewLines};
+    std::vector<quint32> lineStarts = std::move(cuts.front().lineStarts);
+    lineStarts.reserve(size_t(lineCount));
+    for (size_t i = 1; i < cuts.size(); ++i) {
+        lineStarts.insert(lineStarts.end(), cuts[i].lineStarts.begin(), cuts[i].lineStarts.end());
+        cuts[i] = {};
+    }
     const Segment &last = segments.back();
     result.rows = Rows(pieces, std::move(lineStarts), quint32(last.offset + (last.end - last.begin)));
     return result;

@@ -1,10 +1,14 @@
 #include "core/csvformat.h"
 #include "../support/rowlists.h"
 
+#include "core/textcodec.h"
+
 #include <QTest>
+#include <QThread>
 
 Q_DECLARE_METATYPE(csvformat::ParseError)
 Q_DECLARE_METATYPE(csvformat::DecodeError)
+Q_DECLARE_METATYPE(csvformat::Encoding)
 
 namespace {
 
@@ -39,6 +43,8 @@ private slots:
     void textBuilder();
     void inPieces_data();
     void inPieces();
+    void largeFileOnEveryCore_data();
+    void largeFileOnEveryCore();
 };
 
 void tst_CsvFormat::decodePicksEncoding_data()
@@ -211,6 +217,51 @@ void tst_CsvFormat::inPieces()
         QCOMPARE(parsed.columnCount, wholeParsed.columnCount);
         QCOMPARE(parsed.fieldCount, wholeParsed.fieldCount);
     }
+}
+
+void tst_CsvFormat::largeFileOnEveryCore_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<csvformat::Encoding>("encoding");
+    QTest::addColumn<csvformat::ParseError>("error");
+
+    // Some 6 MB: more than a large file, so it is decoded and split in
+    // pieces side by side, on every core there is.
+    QByteArray rows = "编号,姓名,城市\r\n";
+    for (int row = 1; row < 300000; ++row)
+        rows += QByteArray::number(row) + ",张伟," + (row % 2 ? "北京" : "") + "\r\n";
+    const QByteArray gbkLast = "\xd6\xd0,\xce\xc4\n";
+    QTest::newRow("UTF-8") << rows << csvformat::Encoding::Utf8 << csvformat::ParseError::None;
+    QTest::newRow("GBK in the last line") << rows + gbkLast << csvformat::Encoding::Gbk << csvformat::ParseError::None;
+    QTest::newRow("too wide in the last line") << rows + "1,2,3,4\n" << csvformat::Encoding::Utf8
+                                               << csvformat::ParseError::TooManyFields;
+    QTest::newRow("blank lines at both ends") << QByteArray(3 << 20, '\n') + rows + QByteArray(3 << 20, ' ')
+                                              << csvformat::Encoding::Utf8 << csvformat::ParseError::None;
+}
+
+// A large file comes out as if it were decoded and split in one piece.
+void tst_CsvFormat::largeFileOnEveryCore()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(csvformat::Encoding, encoding);
+    QFETCH(csvformat::ParseError, error);
+
+    const csvformat::DecodedText decoded = csvformat::decode(bytes);
+    QCOMPARE(decoded.error, csvformat::DecodeError::None);
+    QCOMPARE(decoded.encoding, encoding);
+    if (QThread::idealThreadCount() > 1)
+        QVERIFY(decoded.pieces.size() > 1);
+    const QString whole = decoded.pieces.join(QString());
+    QCOMPARE(whole, encoding == csvformat::Encoding::Utf8 ? *textcodec::decodeUtf8(bytes) : *textcodec::decodeGbk(bytes));
+
+    const csvformat::ParseResult parsed = csvformat::parse(decoded.pieces);
+    const csvformat::ParseResult inOne = csvformat::parse(QStringList(whole));
+    QCOMPARE(parsed.error, error);
+    QCOMPARE(inOne.error, error);
+    QCOMPARE(parsed.columnCount, inOne.columnCount);
+    QCOMPARE(parsed.fieldCount, inOne.fieldCount);
+    QCOMPARE(parsed.rows, inOne.rows);
+    QVERIFY(fieldsFoundByOffset(parsed.rows));
 }
 
 QTEST_APPLESS_MAIN(tst_CsvFormat)

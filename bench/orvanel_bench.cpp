@@ -13,6 +13,7 @@
 #include "core/fileio.h"
 #include "core/textcodec.h"
 #include "gridops.h"
+#include "allocationcount.h"
 #include "processmemory.h"
 #include "table.h"
 
@@ -118,23 +119,28 @@ double longestUnservedMs(Table &table, const QString &path)
 }
 
 // Prints the peak and the resident bytes a cell that the process has added
-// since before, and the committed bytes at the peak and now.
-void printMemoryPerCell(const processmemory::Reading &before, qint64 cells)
+// since before, the committed bytes at the peak and now, and the
+// allocations a cell since allocationsBefore (-1 when they are not counted).
+void printMemoryPerCell(const processmemory::Reading &before, qint64 allocationsBefore, qint64 cells)
 {
     const processmemory::Reading after = processmemory::now();
-    std::printf("%.1f %.1f %.1f %.1f\n", double(after.peakResident - before.resident) / cells,
+    const qint64 allocations = allocationcount::now() - allocationsBefore;
+    std::printf("%.1f %.1f %.1f %.1f %.2f\n", double(after.peakResident - before.resident) / cells,
                 double(after.resident - before.resident) / cells,
                 double(after.peakCommitted - before.committed) / cells,
-                double(after.committed - before.committed) / cells);
+                double(after.committed - before.committed) / cells,
+                allocationcount::available() ? double(allocations) / cells : -1.0);
 }
 
 // Child process: the memory that one load adds to the process.
 int measureLoadMemory(const QString &path, qint64 cells)
 {
     Table table;
+    table.show();
+    const qint64 allocationsBefore = allocationcount::now();
     const processmemory::Reading before = processmemory::now();
     table.load_data(path);
-    printMemoryPerCell(before, cells);
+    printMemoryPerCell(before, allocationsBefore, cells);
     return 0;
 }
 
@@ -149,9 +155,10 @@ int measureGridMemory(const QString &path, qint64 cells)
         parsed = csvformat::parse(decoded.pieces);
     }
     processmemory::resetPeakResident();
+    const qint64 allocationsBefore = allocationcount::now();
     const processmemory::Reading before = processmemory::now();
     gridops::fill(table.tableWidget, parsed.rows, parsed.columnCount);
-    printMemoryPerCell(before, cells);
+    printMemoryPerCell(before, allocationsBefore, cells);
     return 0;
 }
 
@@ -322,12 +329,14 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
            "| floor, own texts | %.0f | %.0f | | |\n| floor, one shared text | %.0f | %.0f | | |\n"
            "| load | %.0f | %.0f | %.0f | %.0f |\n| grid alone, from parsed rows | %.0f | %.0f | %.0f | %.0f |\n"
            "| load / floor, own texts | %.2f | %.2f | | |\n"
-           "| load / floor, one shared text | %.2f | %.2f | | |\n",
+           "| load / floor, one shared text | %.2f | %.2f | | |\n"
+           "\n| allocations a cell | load | grid alone |\n|---|---:|---:|\n| | %.2f | %.2f |\n",
            floorFigures.value(1), floorFigures.value(2), sharedFloorFigures.value(1), sharedFloorFigures.value(2),
            loadMemory.value(0), loadMemory.value(1), loadMemory.value(2), loadMemory.value(3),
            gridMemory.value(0), gridMemory.value(1), gridMemory.value(2), gridMemory.value(3),
            loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2),
-           loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2));
+           loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2),
+           loadMemory.value(4), gridMemory.value(4));
 }
 
 } // namespace

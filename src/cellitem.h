@@ -57,6 +57,9 @@ public:
     // The item's text, valid until the next call.
     QStringView operator()(const QTableWidgetItem *item);
 
+    // The rows whose fields the grid's loaded items show.
+    const csvformat::Rows &loadedRows() const { return loaded; }
+
 private:
     csvformat::Rows loaded;
     QString storage;

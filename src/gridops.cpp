@@ -233,14 +233,8 @@ QString fileText(const QTableWidget *grid, const QString &emptyCellText, const P
     const int rowCount = grid->rowCount();
     const int columnCount = grid->columnCount();
     GridTexts itemText(grid);
-    qsizetype length = rowCount;
-    for (int row = 0; row < rowCount; ++row) {
-        for (int column = 0; column < columnCount; ++column) {
-            const QTableWidgetItem *item = grid->item(row, column);
-            length += (item ? itemText(item) : QStringView(emptyCellText)).size() + 1;
-        }
-    }
-    csvformat::TextBuilder text(length);
+    // Room for the loaded text, which is what an unedited table gives.
+    csvformat::TextBuilder text(itemText.loadedRows().textLength() + rowCount);
     CellCount count(progress, qint64(rowCount) * columnCount);
     for (int row = 0; row < rowCount; ++row) {
         text.startRow();

@@ -93,6 +93,8 @@ public:
     QVector<QStringView> fields(int row) const;
     // The field that starts at the offset: up to the next comma or line end.
     QStringView fieldAt(quint32 offset) const;
+    // The characters of all rows, with the commas and line breaks between.
+    qsizetype textLength() const { return data_ ? qsizetype(data_->bodyEnd - data_->lineStarts.front()) : 0; }
 
     // Equal when every row has the same text.
     friend bool operator==(const Rows &a, const Rows &b);

@@ -8,14 +8,15 @@
 // rather than ending the program half-way.
 namespace tablememory {
 
-// The grid's bytes for a cell holding an item, beyond the field's text,
-// which the parsed rows hold already and the item shares: the item, the
-// model's pointer to it, the allocator's overhead. The benchmark's "grid
-// alone" figure with mimalloc, which the editor uses, is 80 at 1 million
-// cells and 94 at 25 million (address space; 90 resident); filling grids of
-// other shapes in the tests takes up to 105 with the C library's allocator
-// (tst_memory_limit), in resident memory and in address space alike. A
-// fifth on top of the largest.
+// The grid's bytes for a cell holding an item, beyond the decoded text,
+// which is in memory already and which the items point into: the item
+// (the toolkit's bare item, with the field's offset in its padding), the
+// toolkit's private part of it, the model's pointer to it, the allocator's
+// overhead. The benchmark's "grid alone" figure with mimalloc, which the
+// editor uses, is 69 at 1 and at 4 million cells; filling grids of other
+// shapes in the tests takes up to 105 with the C library's allocator
+// (tst_memory_limit), which rounds both allocations up, in resident memory
+// and in address space alike. A fifth on top of the largest.
 constexpr qint64 kBytesPerCell = 128;
 
 // An empty cell, past the end of a short row, costs the model's pointer.

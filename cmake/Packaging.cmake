@@ -35,8 +35,9 @@ if(WIN32)
     # Whoever passes the program on passes these on with it: the license,
     # the notices of Qt (LGPL) and of what is linked with it, and a read-me
     # that says where the source of both is and how to relink. The notices
-    # name the Debian source package that the static Qt was built from,
-    # which scripts/windows/build-qt keeps beside it.
+    # name the Debian source packages that the static Qt and mimalloc were
+    # built from, which scripts/windows/build-qt and build-mimalloc keep
+    # beside them.
     get_target_property(_orvanel_qtcore Qt5::Core LOCATION)
     get_filename_component(_orvanel_qt_prefix "${_orvanel_qtcore}" DIRECTORY)
     get_filename_component(_orvanel_qt_prefix "${_orvanel_qt_prefix}" DIRECTORY)
@@ -47,6 +48,15 @@ if(WIN32)
         set(QT_DEBIAN_SOURCE "qtbase-opensource-src ${_orvanel_qt_dsc_version} (qtbase-opensource-src_${_orvanel_qt_dsc_version}.dsc)")
     else()
         set(QT_DEBIAN_SOURCE "of the Qt that this build used (not recorded: it was not built by scripts/windows/build-qt)")
+    endif()
+    set(MIMALLOC_DEBIAN_SOURCE "of the mimalloc that this build used (not recorded: it was not built by scripts/windows/build-mimalloc)")
+    if(ORVANEL_MIMALLOC_PREFIX)
+        file(GLOB _orvanel_mimalloc_dsc "${ORVANEL_MIMALLOC_PREFIX}/source/mimalloc_*.dsc")
+        if(_orvanel_mimalloc_dsc)
+            file(STRINGS "${_orvanel_mimalloc_dsc}" _orvanel_mimalloc_dsc_version REGEX "^Version: ")
+            string(REPLACE "Version: " "" _orvanel_mimalloc_dsc_version "${_orvanel_mimalloc_dsc_version}")
+            set(MIMALLOC_DEBIAN_SOURCE "mimalloc ${_orvanel_mimalloc_dsc_version} (mimalloc_${_orvanel_mimalloc_dsc_version}.dsc)")
+        endif()
     endif()
     set(ORVANEL_VERSION ${PROJECT_VERSION})
     set(_orvanel_docs ${PROJECT_BINARY_DIR}/packaging)

@@ -11,7 +11,12 @@ namespace {
 // four million in 476 ms instead of 1025 ms: time grows in step with size.
 const bool tuned = [] {
     mi_option_set(mi_option_decommit_delay, 1000);
+#ifndef _WIN32
+    // Windows gives large pages only to accounts with the right to lock
+    // pages in memory, and then keeps them locked: never paged out nor
+    // given back while the program runs.
     mi_option_enable(mi_option_large_os_pages);
+#endif
     return true;
 }();
 

@@ -6,14 +6,17 @@ license, copyright lines and the full texts of the licenses named.
 The parts are read from the link map of orvanel.exe (which archive members
 the linker took), their details from the qt_attribution.json files and
 license files in Qt's source (the Debian source package that
-scripts/windows/build-qt builds from) and, for the compiler's runtime, from
-the Debian packages of mingw-w64.
+scripts/windows/build-qt builds from), from mimalloc's Debian source package
+(that scripts/windows/build-mimalloc builds from) and, for the compiler's
+runtime, from the Debian packages of mingw-w64.
 
-    tools/gen_notices.py --qt-source QT_PREFIX/source --link-map build-windows/src/orvanel.map
+    tools/gen_notices.py --qt-source QT_PREFIX/source --mimalloc-source MIMALLOC_PREFIX/source \
+                         --link-map build-windows/src/orvanel.map
     tools/gen_notices.py ... --check     # fails if the file in the tree is not what it would write
 
-The exact Debian version of Qt's source is left as @QT_DEBIAN_SOURCE@ for
-the packaging to fill in from the source package that the build really used.
+The exact Debian versions of the source packages are left as
+@QT_DEBIAN_SOURCE@ and @MIMALLOC_DEBIAN_SOURCE@ for the packaging to fill in
+from the source packages that the build really used.
 """
 import argparse
 import difflib
@@ -70,10 +73,11 @@ QT_PARTS = [
 
 # Where the archives that the program may link come from: Qt's prefix (Qt's
 # own libraries and plugins, and the third-party libraries that Qt builds,
-# named libqt*.a), the project's build, and the compiler: the mingw-w64
-# runtime with Windows' import libraries, and GCC's runtime.
+# named libqt*.a), mimalloc's prefix, the project's build, and the compiler:
+# the mingw-w64 runtime with Windows' import libraries, and GCC's runtime.
 COMPILER_ARCHIVES = r"^/usr/(x86_64-w64-mingw32/lib|lib/gcc/x86_64-w64-mingw32/[^/]+)/lib[^/]+\.a$"
 OWN_ARCHIVES = r"(^|/)liborvanel_\w+\.a$"
+MIMALLOC_ARCHIVE = "libmimalloc-static.a"
 
 
 def read_link_map(path):
@@ -89,7 +93,7 @@ def read_link_map(path):
     return members, archives
 
 
-def check_archives_known(archives, qt_prefix):
+def check_archives_known(archives, qt_prefix, mimalloc_prefix):
     """Every archive linked is covered by an entry: a part of another origin
     needs its entry here before the notices can be written."""
     unknown = []
@@ -97,6 +101,11 @@ def check_archives_known(archives, qt_prefix):
         name = os.path.basename(archive)
         if re.search(COMPILER_ARCHIVES, archive) or re.search(OWN_ARCHIVES, archive):
             continue
+        if name == MIMALLOC_ARCHIVE:
+            if mimalloc_prefix is None:
+                sys.exit("gen_notices: orvanel.exe links mimalloc; give its source package with --mimalloc-source")
+            if os.path.realpath(archive).startswith(mimalloc_prefix + os.sep):
+                continue
         if os.path.realpath(archive).startswith(qt_prefix + os.sep):
             # Qt's own code, unless it is one of the libraries Qt bundles.
             if not name.startswith("libqt") or name == "libqtmain.a":
@@ -136,6 +145,23 @@ def read_qt_source(source_dir):
     return files, attributions, debian_copyright
 
 
+def read_mimalloc_source(source_dir):
+    """Debian's mimalloc source package: its upstream version, the license
+    file of the original tarball and Debian's copyright file."""
+    dsc = sorted(pathlib.Path(source_dir).glob("mimalloc_*.dsc"))
+    if not dsc:
+        sys.exit(f"gen_notices: no mimalloc source package in {source_dir}")
+    version = re.search(r"^Version: (?:\d+:)?([^+~-]+)", dsc[0].read_text(), re.M).group(1)
+    orig = next(pathlib.Path(source_dir).glob("mimalloc_*.orig.tar.*"))
+    with tarfile.open(orig) as tar:
+        member = next(m for m in tar if m.isfile() and m.name.split("/", 1)[-1] == "LICENSE")
+        license_file = tar.extractfile(member).read().decode("utf-8")
+    debian = next(pathlib.Path(source_dir).glob("mimalloc_*.debian.tar.*"))
+    with tarfile.open(debian) as tar:
+        debian_copyright = tar.extractfile("debian/copyright").read().decode("utf-8")
+    return version, license_file, debian_copyright
+
+
 def debian_stanza_copyright(copyright_text, files_line):
     """The Copyright field of the stanza of a DEP-5 file that starts with files_line."""
     stanza = copyright_text.split("\n" + files_line + "\n", 1)[1].split("\n\n", 1)[0]
@@ -159,10 +185,12 @@ def heading(text, underline):
     return f"{text}\n{underline * len(text)}\n"
 
 
-def generate(qt_source, link_map):
+def generate(qt_source, mimalloc_source, link_map):
     members, archives = read_link_map(link_map)
-    check_archives_known(archives, os.path.realpath(os.path.join(qt_source, os.pardir)))
+    mimalloc_prefix = os.path.realpath(os.path.join(mimalloc_source, os.pardir)) if mimalloc_source else None
+    check_archives_known(archives, os.path.realpath(os.path.join(qt_source, os.pardir)), mimalloc_prefix)
     files, attributions, debian_copyright = read_qt_source(qt_source)
+    with_mimalloc = any(member.startswith(MIMALLOC_ARCHIVE + "(") for member in members)
     out = []
     texts = []  # (title, text) of every license named, in order of first use
 
@@ -179,10 +207,16 @@ def generate(qt_source, link_map):
         "the end.\n\n")
 
     out.append(heading("1. The Windows program (orvanel.exe)", "-"))
-    out.append(
-        "orvanel.exe contains, linked statically, the Qt libraries below with\n"
-        "the third-party code that Qt itself contains, and the runtime of the\n"
-        "mingw-w64 compiler.\n\n")
+    if with_mimalloc:
+        out.append(
+            "orvanel.exe contains, linked statically, the Qt libraries below with\n"
+            "the third-party code that Qt itself contains, the memory allocator\n"
+            "mimalloc, and the runtime of the mingw-w64 compiler.\n\n")
+    else:
+        out.append(
+            "orvanel.exe contains, linked statically, the Qt libraries below with\n"
+            "the third-party code that Qt itself contains, and the runtime of the\n"
+            "mingw-w64 compiler.\n\n")
 
     qt_lines = debian_stanza_copyright(debian_copyright, "Files: *")
     out.append(heading(f"Qt {QT_VERSION} (qtbase: Qt Core, Qt Gui, Qt Widgets, platform plugins)", "~"))
@@ -234,6 +268,21 @@ def generate(qt_source, link_map):
                 out.append(f"  License text: \"{license_title}\" below.\n")
             out.append("\n")
 
+    if with_mimalloc:
+        version, license_file, mimalloc_copyright = read_mimalloc_source(mimalloc_source)
+        out.append(heading(f"mimalloc {version}", "~"))
+        out.append(
+            "The memory allocator that C++'s new and delete of orvanel.exe use.\n"
+            "License: MIT License (MIT); its text is below.\n"
+            "Copyright:\n" +
+            "".join(f"  {line}\n" for line in debian_stanza_copyright(mimalloc_copyright, "Files: *")) +
+            "Source: Debian's source package @MIMALLOC_DEBIAN_SOURCE@.\n"
+            "  Every release of Orvanel carries that package (its .dsc and the files\n"
+            "  it names) beside the program, in the folder mimalloc-source/ of the\n"
+            "  release. scripts/windows/build-mimalloc in Orvanel's source archive\n"
+            "  builds the library of orvanel.exe from it, unchanged.\n\n")
+        license_text("mimalloc: MIT License", license_file)
+
     out.append(heading("The mingw-w64 runtime", "~"))
     out.append(
         "The C runtime start-up code, libmingwex and winpthreads of the\n"
@@ -279,7 +328,7 @@ def generate(qt_source, link_map):
     for title, text in texts:
         out.append(f"\n{'=' * 78}\n{title}\n{'=' * 78}\n\n{text}")
     result = "".join(out)
-    stray = set(re.findall(r"@[A-Za-z0-9_]+@", result)) - {"@QT_DEBIAN_SOURCE@"}
+    stray = set(re.findall(r"@[A-Za-z0-9_]+@", result)) - {"@QT_DEBIAN_SOURCE@", "@MIMALLOC_DEBIAN_SOURCE@"}
     if stray:
         sys.exit(f"gen_notices: the texts hold {sorted(stray)}, which the packaging would replace")
     return result
@@ -288,10 +337,11 @@ def generate(qt_source, link_map):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--qt-source", required=True, help="folder with Debian's qtbase source package")
+    parser.add_argument("--mimalloc-source", help="folder with Debian's mimalloc source package, if orvanel.exe links it")
     parser.add_argument("--link-map", required=True, help="the link map of orvanel.exe")
     parser.add_argument("--check", action="store_true", help="compare with the file in the tree instead of writing it")
     args = parser.parse_args()
-    text = generate(args.qt_source, args.link_map)
+    text = generate(args.qt_source, args.mimalloc_source, args.link_map)
     if args.check:
         current = OUTPUT.read_text() if OUTPUT.exists() else ""
         if current != text:

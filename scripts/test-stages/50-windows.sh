@@ -7,4 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-windows
 qt=$(scripts/windows/build-qt | tail -n 1)
-python3 tools/gen_notices.py --qt-source "$qt/source" --link-map build-windows/src/orvanel.map --check
+mimalloc=$(scripts/windows/build-mimalloc | tail -n 1)
+python3 tools/gen_notices.py --qt-source "$qt/source" --mimalloc-source "$mimalloc/source" \
+    --link-map build-windows/src/orvanel.map --check

@@ -106,6 +106,7 @@ documents_beside() { # FOLDER
     grep -q 'MIT License' "$folder/LICENSE.txt" &&
         grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$folder/THIRD-PARTY-NOTICES.txt" &&
         grep -q 'qtbase-opensource-src 5\.15\.8' "$folder/THIRD-PARTY-NOTICES.txt" &&
+        grep -q 'mimalloc 2\.0\.9+ds' "$folder/THIRD-PARTY-NOTICES.txt" &&
         ! grep -q '@[A-Z_]*@' "$folder/THIRD-PARTY-NOTICES.txt" "$folder/README.txt" &&
         grep -q '许可证' "$folder/README.txt" && grep -q 'Relinking' "$folder/README.txt"
 }

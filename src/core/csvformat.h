@@ -4,7 +4,6 @@
 #include "progress.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -41,7 +40,9 @@ struct DecodedText {
 // cut after LF or CR bytes, which never occur inside a UTF-8 or GBK
 // character, and never between the CR and LF of one line break, so the
 // pieces joined are the text that decoding all bytes at once would give.
-// The whole file is UTF-8 only when every piece is.
+// The whole file is UTF-8 only when every piece is. A file of some
+// megabytes or more is cut into one piece a core at least, and the pieces
+// are decoded side by side; progress is reported from the calling thread.
 DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, const Progress &progress = {});
 
 // The whitespace stripped from both ends of a file's text before it is cut
@@ -53,8 +54,7 @@ QStringView trimmed(QStringView text);
 enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
 
 // The grid keeps one pointer per cell, rows times columns, in one QVector,
-// which holds fewer than 2^31 bytes. The rows' list and each row's list of
-// fields hold no more entries than that.
+// which holds fewer than 2^31 bytes.
 constexpr qint64 kMaxCells = (qint64(std::numeric_limits<int>::max()) - 64) / qint64(sizeof(void *));
 
 // Calls fieldFound with each field of a line, cut at every comma.
@@ -125,7 +125,8 @@ struct ParseResult {
 // every LF into lines and each line at every comma into fields, and checks
 // the line count, the widths and that rows times columns stay within
 // kMaxCells. Every piece but the last ends with LF, so that no line spans
-// two pieces. No field text is copied: the rows point into the pieces.
+// two pieces, and the pieces are cut side by side. No field text is
+// copied: the rows point into the pieces.
 ParseResult parse(const QStringList &pieces, const Progress &progress = {});
 
 // Builds the text of a file a field at a time: each row's fields joined

@@ -329,14 +329,16 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
            "| floor, own texts | %.0f | %.0f | | |\n| floor, one shared text | %.0f | %.0f | | |\n"
            "| load | %.0f | %.0f | %.0f | %.0f |\n| grid alone, from parsed rows | %.0f | %.0f | %.0f | %.0f |\n"
            "| load / floor, own texts | %.2f | %.2f | | |\n"
-           "| load / floor, one shared text | %.2f | %.2f | | |\n"
-           "\n| allocations a cell | load | grid alone |\n|---|---:|---:|\n| | %.2f | %.2f |\n",
+           "| load / floor, one shared text | %.2f | %.2f | | |\n",
            floorFigures.value(1), floorFigures.value(2), sharedFloorFigures.value(1), sharedFloorFigures.value(2),
            loadMemory.value(0), loadMemory.value(1), loadMemory.value(2), loadMemory.value(3),
            gridMemory.value(0), gridMemory.value(1), gridMemory.value(2), gridMemory.value(3),
            loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2),
-           loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2),
-           loadMemory.value(4), gridMemory.value(4));
+           loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2));
+    if (allocationcount::available()) {
+        report("\n| allocations a cell | load | grid alone |\n|---|---:|---:|\n| | %.2f | %.2f |\n",
+               loadMemory.value(4), gridMemory.value(4));
+    }
 }
 
 } // namespace

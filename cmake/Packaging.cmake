@@ -3,6 +3,24 @@
 # archive and an installer on Windows.
 include(GNUInstallDirs)
 
+# The Debian source package that a static library was built from, as
+# "PACKAGE VERSION (PACKAGE_VERSION.dsc)", read from the .dsc that
+# scripts/windows/build-qt and build-mimalloc keep in PREFIX/source/;
+# FALLBACK where there is none.
+function(orvanel_debian_source out prefix package fallback)
+    set(dsc "")
+    if(prefix)
+        file(GLOB dsc "${prefix}/source/${package}_*.dsc")
+    endif()
+    if(dsc)
+        file(STRINGS "${dsc}" version REGEX "^Version: ")
+        string(REPLACE "Version: " "" version "${version}")
+        set(${out} "${package} ${version} (${package}_${version}.dsc)" PARENT_SCOPE)
+    else()
+        set(${out} "${fallback}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 if(WIN32)
     # A Windows program keeps what it needs beside its .exe.
     install(TARGETS orvanel RUNTIME DESTINATION .)
@@ -41,23 +59,10 @@ if(WIN32)
     get_target_property(_orvanel_qtcore Qt5::Core LOCATION)
     get_filename_component(_orvanel_qt_prefix "${_orvanel_qtcore}" DIRECTORY)
     get_filename_component(_orvanel_qt_prefix "${_orvanel_qt_prefix}" DIRECTORY)
-    file(GLOB _orvanel_qt_dsc "${_orvanel_qt_prefix}/source/qtbase-opensource-src_*.dsc")
-    if(_orvanel_qt_dsc)
-        file(STRINGS "${_orvanel_qt_dsc}" _orvanel_qt_dsc_version REGEX "^Version: ")
-        string(REPLACE "Version: " "" _orvanel_qt_dsc_version "${_orvanel_qt_dsc_version}")
-        set(QT_DEBIAN_SOURCE "qtbase-opensource-src ${_orvanel_qt_dsc_version} (qtbase-opensource-src_${_orvanel_qt_dsc_version}.dsc)")
-    else()
-        set(QT_DEBIAN_SOURCE "of the Qt that this build used (not recorded: it was not built by scripts/windows/build-qt)")
-    endif()
-    set(MIMALLOC_DEBIAN_SOURCE "of the mimalloc that this build used (not recorded: it was not built by scripts/windows/build-mimalloc)")
-    if(ORVANEL_MIMALLOC_PREFIX)
-        file(GLOB _orvanel_mimalloc_dsc "${ORVANEL_MIMALLOC_PREFIX}/source/mimalloc_*.dsc")
-        if(_orvanel_mimalloc_dsc)
-            file(STRINGS "${_orvanel_mimalloc_dsc}" _orvanel_mimalloc_dsc_version REGEX "^Version: ")
-            string(REPLACE "Version: " "" _orvanel_mimalloc_dsc_version "${_orvanel_mimalloc_dsc_version}")
-            set(MIMALLOC_DEBIAN_SOURCE "mimalloc ${_orvanel_mimalloc_dsc_version} (mimalloc_${_orvanel_mimalloc_dsc_version}.dsc)")
-        endif()
-    endif()
+    orvanel_debian_source(QT_DEBIAN_SOURCE "${_orvanel_qt_prefix}" qtbase-opensource-src
+        "of the Qt that this build used (not recorded: it was not built by scripts/windows/build-qt)")
+    orvanel_debian_source(MIMALLOC_DEBIAN_SOURCE "${ORVANEL_MIMALLOC_PREFIX}" mimalloc
+        "of the mimalloc that this build used (not recorded: it was not built by scripts/windows/build-mimalloc)")
     set(ORVANEL_VERSION ${PROJECT_VERSION})
     set(_orvanel_docs ${PROJECT_BINARY_DIR}/packaging)
     configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${_orvanel_docs}/LICENSE.txt COPYONLY)

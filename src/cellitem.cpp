@@ -94,7 +94,7 @@ QStringView GridTexts::operator()(const QTableWidgetItem *item)
     if (item->type() == CellItem::Type) {
         const quint32 offset = static_cast<const CellItem *>(item)->loadedAt_;
         if (offset != CellItem::kOwnText)
-            return loaded.fieldAt(offset);
+            return loaded.isEmpty() ? QStringView() : loaded.fieldAt(offset);
     }
     storage = item->text();
     return storage;

@@ -11,7 +11,7 @@
 // the default allocator whatever allocator the editor is built with.
 #include "core/csvformat.h"
 #include "core/fileio.h"
-#include "core/textcodec.h"
+#include "core/textsave.h"
 #include "gridops.h"
 #include "allocationcount.h"
 #include "processmemory.h"
@@ -264,23 +264,23 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     report("| event loop unserved, longest stretch | %.0f | |\n", longestGap);
     report("\nload: %.0f MB/s, %.2f M cells/s\n\n", megabytes / (load / 1000), cells / 1e6 / (load / 1000));
 
-    // Save, phase by phase, from the loaded grid.
+    // Save from the loaded grid: reading its text in pieces alone, then the
+    // whole save, which encodes and writes each piece as it is read.
     table = std::make_unique<Table>();
     table->load_data(path);
-    QString serialised;
-    QByteArray encoded;
-    const double gather = timeIt(runs, [&] { serialised.clear(); },
-                                 [&] { serialised = gridops::fileText(table->tableWidget, QStringLiteral(" ")); });
-    const double encode = timeIt(runs, [&] { encoded.clear(); },
-                                 [&] { encoded = *textcodec::encodeUtf8(serialised, "\n"); });
+    const double gather = timeIt(runs, [] {}, [&] {
+        gridops::FileText text(table->tableWidget, QStringLiteral(" "));
+        while (!text.next().isEmpty()) {
+        }
+    });
     const QString savePath = dir + QStringLiteral("/saved.csv");
-    const double write = timeIt(runs, [] {}, [&] { fileio::writeWholeFile(savePath, encoded); });
-    const double save = gather + encode + write;
-    report("| save | ms |\n|---|---:|\n| gather and join | %.0f |\n| encode | %.0f |\n"
-           "| write | %.0f |\n| save, total | %.0f |\n| load + save | %.0f |\n\n",
-           gather, encode, write, save, load + save);
-    serialised.clear();
-    encoded.clear();
+    const double save = timeIt(runs, [] {}, [&] {
+        gridops::FileText text(table->tableWidget, QStringLiteral(" "));
+        textsave::save(savePath, text, "\n");
+    });
+    report("| save | ms |\n|---|---:|\n| read the grid's text in pieces | %.0f |\n| encode and write them | %.0f |\n"
+           "| save, total | %.0f |\n| load + save | %.0f |\n\n",
+           gather, save - gather, save, load + save);
 
     // Commands on a freshly loaded table.
     struct Command {

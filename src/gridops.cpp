@@ -228,23 +228,43 @@ void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, cons
     }
 }
 
-QString fileText(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress)
+FileText::FileText(const QTableWidget *grid, const QString &emptyCellText, qsizetype pieceUnits)
+    : grid(grid)
+    , rowCount(grid->rowCount())
+    , columnCount(grid->columnCount())
+    , emptyCellText(emptyCellText)
+    , pieceUnits(pieceUnits)
+    , itemText(grid)
+    , text(pieceUnits + 1024)
 {
-    const int rowCount = grid->rowCount();
-    const int columnCount = grid->columnCount();
-    GridTexts itemText(grid);
-    // Room for the loaded text, which is what an unedited table gives.
-    csvformat::TextBuilder text(itemText.loadedRows().textLength() + rowCount);
-    CellCount count(progress, qint64(rowCount) * columnCount);
-    for (int row = 0; row < rowCount; ++row) {
-        text.startRow();
-        for (int column = 0; column < columnCount; ++column) {
-            const QTableWidgetItem *item = grid->item(row, column);
+}
+
+void FileText::rewind()
+{
+    text = csvformat::TextBuilder(pieceUnits + 1024);
+    row = 0;
+    column = 0;
+}
+
+QStringView FileText::next()
+{
+    text.dropText();
+    for (; row < rowCount; ++row) {
+        if (column == 0)
+            text.startRow();
+        while (column < columnCount) {
+            const QTableWidgetItem *item = grid->item(row, column++);
             text.appendField(item ? itemText(item) : QStringView(emptyCellText));
+            if (text.text().size() >= pieceUnits && column < columnCount)
+                return text.text();
         }
-        count.add(columnCount);
+        column = 0;
+        if (text.text().size() >= pieceUnits) {
+            ++row;
+            return text.text();
+        }
     }
-    return text.take();
+    return text.text();
 }
 
 void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress)

@@ -1,13 +1,15 @@
 #ifndef GRIDOPS_H
 #define GRIDOPS_H
 
+#include "cellitem.h"
+#include "core/csvformat.h"
 #include "core/progress.h"
+#include "core/textsave.h"
 
 #include <QList>
 #include <QString>
 
 class QTableWidget;
-namespace csvformat { class Rows; }
 
 // Whole-grid work for the window's commands, in time linear in the cells it
 // touches. The toolkit inserts or removes a column by moving every later
@@ -25,8 +27,32 @@ namespace gridops {
 void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, const Progress &progress = {});
 
 // The text of a file holding every cell, rows joined as the file format
-// joins them; an empty cell gives emptyCellText.
-QString fileText(const QTableWidget *grid, const QString &emptyCellText, const Progress &progress = {});
+// joins them, an empty cell giving emptyCellText; read from the grid a piece
+// at a time, each of about pieceUnits or one field more. The grid must not
+// change while it is read.
+class FileText : public textsave::TextPieces
+{
+public:
+    static constexpr qsizetype kPieceUnits = qsizetype(1) << 21;
+
+    FileText(const QTableWidget *grid, const QString &emptyCellText, qsizetype pieceUnits = kPieceUnits);
+
+    void rewind() override;
+    QStringView next() override;
+    qint64 done() const override { return qint64(row) * columnCount + column; }
+    qint64 total() const override { return qint64(rowCount) * columnCount; }
+
+private:
+    const QTableWidget *grid;
+    const int rowCount;
+    const int columnCount;
+    const QString emptyCellText;
+    const qsizetype pieceUnits;
+    GridTexts itemText;
+    csvformat::TextBuilder text;
+    int row = 0;
+    int column = 0;
+};
 
 // Appends a copy of each source row at the bottom, in order; a source of -1
 // appends a blank row. Empty cells stay empty in the copy.

@@ -6,7 +6,7 @@
 #include "core/fileio.h"
 #include "core/memoryinfo.h"
 #include "core/tablememory.h"
-#include "core/textcodec.h"
+#include "core/textsave.h"
 #include "gridops.h"
 #include "longwork.h"
 
@@ -131,13 +131,6 @@ void Table::load_data(const QString &fileName_choose)
 
 void Table::save_csv()
 {
-    // An empty cell is saved as one blank, an item with empty text as nothing.
-    QString text;
-    {
-        LongWork work(this, QStringLiteral("正在读取表格"));
-        text = gridops::fileText(tableWidget, QStringLiteral(" "), phase(work, 0, 100));
-    }
-
     QString selectedFilter;
     const QString path = QFileDialog::getSaveFileName(this, kDialogCaption, QDir::currentPath(),
                                                       kDialogFilter, &selectedFilter);
@@ -146,23 +139,22 @@ void Table::save_csv()
         return;
     }
 
+    // The grid is read while it is written out, a piece at a time: the
+    // dialog was modal, and the work keeps input out, so what is saved is
+    // what the grid held when the command was chosen. An empty cell is
+    // saved as one blank, an item with empty text as nothing.
     QString error;
     {
         LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
-        const QByteArray lineBreak = csvformat::platformLineBreak();
-        // UTF-8 first; GBK only when the UTF-8 attempt fails.
-        error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
-        for (const auto encode : {textcodec::encodeUtf8, textcodec::encodeGbk}) {
-            const std::optional<QByteArray> bytes = encode(text, lineBreak, phase(work, 0, 50));
-            work.progress(50, 100);
-            if (!bytes)
-                continue;
-            const QString writeError = fileio::writeWholeFile(path, *bytes, phase(work, 50, 100));
-            if (writeError.isEmpty())
-                return;
-            error = writeError;
+        gridops::FileText text(tableWidget, QStringLiteral(" "));
+        try {
+            error = textsave::save(path, text, csvformat::platformLineBreak(), work.reporter());
+        } catch (const std::bad_alloc &) {
+            error = QStringLiteral("内存不足，无法保存：%1").arg(path);
         }
     }
+    if (error.isEmpty())
+        return;
     consoleout::writeLine(error);
     showNotice(error);
 }

@@ -3,6 +3,7 @@
 #include "cellitem.h"
 #include "gridops.h"
 #include "core/csvformat.h"
+#include "core/textsave.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -20,6 +21,8 @@ private slots:
     void matchesOneAtATime();
     void cellItemBehavesLikeAnyItem_data();
     void cellItemBehavesLikeAnyItem();
+    void fileTextInPieces_data();
+    void fileTextInPieces();
 };
 
 namespace {
@@ -195,6 +198,68 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     QCOMPARE(clone->text(), QStringLiteral("d"));
     QCOMPARE(clone->toolTip(), QStringLiteral("tip"));
     QCOMPARE(GridTexts(&grid)(clone.get()), QStringLiteral("d"));
+}
+
+// Read in pieces of any size, the grid gives the text it gives read whole;
+// each piece but the last reaches the size asked for, ending after a field.
+void tst_GridOps::fileTextInPieces_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("pieceUnits");
+    QTest::addColumn<QString>("whole"); // for the smaller grids, the text read whole
+
+    QTest::newRow("one piece") << 3 << 2 << 1000 << QStringLiteral("0:0,0:1\n1:0,1:1\n2:0,2:1");
+    QTest::newRow("a piece a field") << 3 << 2 << 1 << QStringLiteral("0:0,0:1\n1:0,1:1\n2:0,2:1");
+    QTest::newRow("pieces end inside rows") << 40 << 7 << 13 << QString();
+    QTest::newRow("pieces end at row ends") << 40 << 3 << 16 << QString();
+    QTest::newRow("no columns") << 5 << 0 << 2 << QStringLiteral("\n\n\n\n");
+    QTest::newRow("no rows") << 0 << 3 << 2 << QString();
+    QTest::newRow("one empty row") << 1 << 0 << 2 << QString();
+}
+
+void tst_GridOps::fileTextInPieces()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, pieceUnits);
+    QFETCH(QString, whole);
+
+    QTableWidget grid(rows, columns);
+    QString expected;
+    QRandomGenerator random(rows * 100 + columns);
+    for (int row = 0; row < rows; ++row) {
+        if (row > 0)
+            expected += QLatin1Char('\n');
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                expected += QLatin1Char(',');
+            // The small grids are full; the others have empty cells and items with empty text.
+            const int kind = whole.isEmpty() ? random.bounded(4) : 3;
+            if (kind == 0) {
+                expected += QLatin1Char(' ');
+                continue;
+            }
+            const QString text = kind == 1 ? QString() : QStringLiteral("%1:%2").arg(row).arg(column);
+            grid.setItem(row, column, new CellItem(text));
+            expected += text;
+        }
+    }
+    if (!whole.isEmpty())
+        QCOMPARE(expected, whole);
+
+    gridops::FileText text(&grid, QStringLiteral(" "), pieceUnits);
+    for (int pass = 0; pass < 2; ++pass) { // once more after rewinding
+        text.rewind();
+        QString joined;
+        QStringList pieces;
+        for (QStringView piece = text.next(); !piece.isEmpty(); piece = text.next())
+            pieces << piece.toString();
+        for (int i = 0; i + 1 < pieces.size(); ++i)
+            QVERIFY2(pieces[i].size() >= pieceUnits, qPrintable(pieces[i]));
+        QCOMPARE(pieces.join(QString()), expected);
+        QCOMPARE(text.done(), text.total());
+    }
 }
 
 QTEST_MAIN(tst_GridOps)

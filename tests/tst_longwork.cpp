@@ -234,7 +234,7 @@ void tst_LongWork::inputDuringWork()
                           : runMenuCommand(table, QStringLiteral("导入csv文件"), {steps::acceptFileDialog(file)});
     const Intrusions seen = intruder.seen;
 
-    QCOMPARE(seen.times, save ? 2 : 1); // a save gathers the grid, then writes
+    QCOMPARE(seen.times, 1);
     QVERIFY(!seen.progressWindowClosed);
     QVERIFY(!seen.windowClosed);
     QVERIFY(!seen.menuOpened);
@@ -263,7 +263,7 @@ void tst_LongWork::progressWindowToAssistiveTools_data()
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("load") << "导入csv文件" << QStringList{"正在导入 <file>"};
-    QTest::newRow("save") << "保存csv文件" << QStringList{"正在读取表格", "正在保存 <saved>"};
+    QTest::newRow("save") << "保存csv文件" << QStringList{"正在保存 <saved>"};
     QTest::newRow("add a column") << "增加空白列" << QStringList{"正在增加空白列"};
 }
 

@@ -130,7 +130,8 @@ struct ParseResult {
 ParseResult parse(const QStringList &pieces, const Progress &progress = {});
 
 // Builds the text of a file a field at a time: each row's fields joined
-// with ",", the rows with LF, nothing after the last row.
+// with ",", the rows with LF, nothing after the last row. A long text is
+// taken in pieces: dropping the text built so far keeps the place in it.
 class TextBuilder
 {
 public:
@@ -140,6 +141,9 @@ public:
     void startRow();
     void appendField(QStringView field);
 
+    QStringView text() const { return text_; }
+    // Drops the text built so far, keeping its room and the place in the rows.
+    void dropText() { text_.resize(0); }
     QString take() { return std::move(text_); }
 
 private:

@@ -63,27 +63,52 @@ ReadResult readWholeFile(const QString &path, const Progress &progress)
     return result;
 }
 
-QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress)
+NewFile::NewFile(const QString &path)
+    : path(path)
+    , file(std::make_unique<QSaveFile>(path))
 {
-    QSaveFile file(path);
     // Unbuffered: QSaveFile::commit() does not notice when flushing its
     // buffer fails, and would put a short file in place of the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString());
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        error_ = QStringLiteral("无法写入文件：%1（%2）").arg(path, file->errorString());
+}
+
+NewFile::~NewFile() = default;
+
+bool NewFile::write(const char *data, qint64 size)
+{
     // A full disk takes what fits and cuts the write short without an error;
     // only writing the rest gives the reason to show.
     qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 count = file.write(bytes.constData() + written, std::min(bytes.size() - written, kBlockBytes));
+    while (error_.isEmpty() && written < size) {
+        const qint64 count = file->write(data + written, size - written);
         if (count <= 0)
-            break;
+            error_ = QStringLiteral("写入文件出错：%1（%2）").arg(path, file->errorString());
+        else
+            written += count;
+    }
+    return error_.isEmpty();
+}
+
+bool NewFile::commit()
+{
+    if (error_.isEmpty() && !file->commit())
+        error_ = QStringLiteral("写入文件出错：%1（%2）").arg(path, file->errorString());
+    return error_.isEmpty();
+}
+
+QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress)
+{
+    NewFile file(path);
+    for (qint64 written = 0; written < bytes.size() && file.error().isEmpty();) {
+        const qint64 count = std::min(bytes.size() - written, kBlockBytes);
+        file.write(bytes.constData() + written, count);
         written += count;
         if (progress)
             progress(written, bytes.size());
     }
-    if (written != bytes.size() || !file.commit())
-        return QStringLiteral("写入文件出错：%1（%2）").arg(path, file.errorString());
-    return QString();
+    file.commit();
+    return file.error();
 }
 
 } // namespace fileio

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 #include <limits>
+#include <memory>
+
+class QSaveFile;
 
 // Whole-file reads and atomic whole-file writes. Failures come back as a
 // Chinese sentence that names the path, ready to be shown to the user.
@@ -25,9 +28,9 @@ struct ReadResult {
 // FIFO, a device) or that is larger than kMaxReadSize.
 ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 
-// Writes the bytes to a new file beside the path and then puts it in place, so
-// that a failed write leaves whatever was at the path untouched. Returns the
-// error, empty on success.
+// A file written in pieces beside the path and then put in place, so that a
+// failed write leaves whatever was at the path untouched. A NewFile that is
+// not committed leaves nothing behind when it ends.
 //
 // Where the filesystem has unnamed files (Linux: ext4, xfs, btrfs, tmpfs...),
 // the new file has no name until it is put in place, so a process killed
@@ -35,6 +38,29 @@ ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 // letters or digits) and outlives a killed process. Those are not cleaned up
 // by a later save: a user's own "table.csv.backup" or "table.csv.old123" has
 // the same shape, and nothing tells the editor's leftovers from them.
+class NewFile
+{
+public:
+    // Opens the new file; error() tells when that failed.
+    explicit NewFile(const QString &path);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Appends the bytes; false once anything has failed.
+    bool write(const char *data, qint64 size);
+    // Puts the file in place; false when that or anything before failed.
+    bool commit();
+    // Why it failed, empty while nothing has.
+    QString error() const { return error_; }
+
+private:
+    QString path;
+    std::unique_ptr<QSaveFile> file;
+    QString error_;
+};
+
+// The whole of the bytes as a NewFile. Returns the error, empty on success.
 QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress = {});
 
 } // namespace fileio

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 namespace textcodec {
 namespace {
@@ -147,74 +150,119 @@ std::optional<QString> decodeGbk(const QByteArray &bytes, const Progress &progre
     return decodeBytes(bytes, decodeGbkSequence, progress);
 }
 
-std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak, const Progress &progress)
+namespace {
+
+// Encodes the text after what bytes holds, with room made first for the
+// most bytes a UTF-16 unit can take (maxBytesPerUnit, or the line break):
+// encodeUnit writes one character's bytes through the pointer and returns
+// how many units it took, or 0 when the character cannot be encoded.
+template <typename EncodeUnit>
+bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, int maxBytesPerUnit,
+                   const Progress &progress, EncodeUnit encodeUnit)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() + text.size() / 2);
+    Q_ASSERT(lineBreak.size() <= maxBytesPerUnit);
+    const int before = bytes.size();
+    const qint64 room = before + qint64(text.size()) * maxBytesPerUnit;
+    if (room > std::numeric_limits<int>::max() - 64)
+        throw std::bad_alloc(); // more than one QByteArray holds
+    bytes.resize(int(room));
+    char *const begin = bytes.data() + before;
+    char *out = begin;
     const QChar *p = text.begin();
     const QChar *const end = text.end();
-    const QChar *nextReport = p + kReportEvery;
     while (p < end) {
-        if (p >= nextReport) {
-            if (progress)
-                progress(p - text.begin(), text.size());
-            nextReport = p + kReportEvery;
+        const QChar *const blockEnd = end - p > kReportEvery ? p + kReportEvery : end;
+        while (p < blockEnd) {
+            const char16_t u = p->unicode();
+            if (u < 0x80) {
+                if (u == '\n') {
+                    std::memcpy(out, lineBreak.constData(), size_t(lineBreak.size()));
+                    out += lineBreak.size();
+                } else {
+                    *out++ = char(u);
+                }
+                ++p;
+                continue;
+            }
+            const int taken = encodeUnit(p, end, out);
+            if (taken == 0) {
+                bytes.resize(before);
+                return false;
+            }
+            p += taken;
         }
-        const char16_t u = p->unicode();
-        if (u < 0x80) {
-            if (u == '\n')
-                bytes.append(lineBreak);
-            else
-                bytes.append(char(u));
-            ++p;
-            continue;
-        }
-        char32_t cp = u;
-        if (QChar::isSurrogate(u)) {
-            if (!QChar::isHighSurrogate(u) || p + 1 == end || !p[1].isLowSurrogate())
-                return std::nullopt;
-            cp = QChar::surrogateToUcs4(u, p[1].unicode());
-            ++p;
-        }
-        ++p;
-        if (cp < 0x800) {
-            bytes.append(char(0xC0 | (cp >> 6)));
-        } else if (cp < 0x10000) {
-            bytes.append(char(0xE0 | (cp >> 12)));
-            bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        } else {
-            bytes.append(char(0xF0 | (cp >> 18)));
-            bytes.append(char(0x80 | ((cp >> 12) & 0x3F)));
-            bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        }
-        bytes.append(char(0x80 | (cp & 0x3F)));
+        if (progress && p < end)
+            progress(p - text.begin(), text.size());
     }
+    bytes.resize(before + int(out - begin));
+    return true;
+}
+
+int encodeUtf8Character(const QChar *p, const QChar *end, char *&out)
+{
+    const char16_t u = p->unicode();
+    char32_t cp = u;
+    int taken = 1;
+    if (QChar::isSurrogate(u)) {
+        if (!QChar::isHighSurrogate(u) || p + 1 == end || !p[1].isLowSurrogate())
+            return 0;
+        cp = QChar::surrogateToUcs4(u, p[1].unicode());
+        taken = 2;
+    }
+    if (cp < 0x800) {
+        *out++ = char(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    *out++ = char(0x80 | (cp & 0x3F));
+    return taken;
+}
+
+template <typename Append>
+std::optional<QByteArray> encoded(QStringView text, const QByteArray &lineBreak, const Progress &progress,
+                                  Append append)
+{
+    QByteArray bytes;
+    if (!append(text, lineBreak, bytes, progress))
+        return std::nullopt;
+    bytes.squeeze();
     return bytes;
+}
+
+} // namespace
+
+bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
+{
+    // Three bytes at most for a unit: a pair of surrogates takes four.
+    return appendEncoded(text, lineBreak, bytes, 3, progress, encodeUtf8Character);
+}
+
+bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
+{
+    const auto &table = gbkEncodeTable();
+    return appendEncoded(text, lineBreak, bytes, 2, progress, [&table](const QChar *p, const QChar *, char *&out) {
+        const std::uint16_t code = table[p->unicode()];
+        if (code == 0)
+            return 0;
+        *out++ = char(code >> 8);
+        *out++ = char(code & 0xFF);
+        return 1;
+    });
+}
+
+std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak, const Progress &progress)
+{
+    return encoded(text, lineBreak, progress, appendUtf8);
 }
 
 std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak, const Progress &progress)
 {
-    const auto &table = gbkEncodeTable();
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i > 0 && i % kReportEvery == 0 && progress)
-            progress(i, text.size());
-        const char16_t u = text[i].unicode();
-        if (u < 0x80) {
-            if (u == '\n')
-                bytes.append(lineBreak);
-            else
-                bytes.append(char(u));
-            continue;
-        }
-        const std::uint16_t code = table[u];
-        if (code == 0)
-            return std::nullopt;
-        bytes.append(char(code >> 8));
-        bytes.append(char(code & 0xFF));
-    }
-    return bytes;
+    return encoded(text, lineBreak, progress, appendGbk);
 }
 
 } // namespace textcodec

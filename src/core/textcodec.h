@@ -35,6 +35,13 @@ std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBre
 std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak,
                                     const Progress &progress = {});
 
+// The same, written after what bytes holds already, so that a text saved in
+// pieces reuses one buffer. On failure bytes is left as it was, and a
+// surrogate pair cut between two pieces fails: a piece ends after a whole
+// character. lineBreak is at most two bytes.
+bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
+bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
+
 } // namespace textcodec
 
 #endif

@@ -8,6 +8,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include <utility>
+#include <vector>
+
 namespace gridops {
 namespace {
 
@@ -140,17 +143,19 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
     const int verticalScroll = grid->verticalScrollBar()->value();
     const int horizontalScroll = grid->horizontalScrollBar()->value();
 
+    // The one large allocation of the program's own comes before the grid
+    // changes: running out of memory here leaves the grid as it was.
+    const qint64 oldCells = qint64(oldRowCount) * oldColumnCount;
+    std::vector<QTableWidgetItem *> items(size_t(oldCells), nullptr);
     // Dropping the old selection first spares the selection model from
     // comparing it range by range with what remains.
     selectionModel->clearSelection();
-    const qint64 oldCells = qint64(oldRowCount) * oldColumnCount;
     CellCount count(progress, 2 * oldCells + qint64(rows.newCount()) * columns.newCount());
-    QVector<QTableWidgetItem *> items(oldRowCount * oldColumnCount);
     {
         const QSignalBlocker blocker(model);
         for (int row = 0; row < oldRowCount; ++row) {
             for (int column = 0; column < oldColumnCount; ++column)
-                items[row * oldColumnCount + column] = grid->takeItem(row, column);
+                items[size_t(row) * oldColumnCount + column] = grid->takeItem(row, column);
             count.add(oldColumnCount);
         }
     }
@@ -169,7 +174,7 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
                 const int oldColumn = columns.source(column);
                 if (oldColumn < 0)
                     continue;
-                QTableWidgetItem *&item = items[oldRow * oldColumnCount + oldColumn];
+                QTableWidgetItem *&item = items[size_t(oldRow) * oldColumnCount + oldColumn];
                 if (item) {
                     batch.place(row, column, item);
                     item = nullptr;
@@ -180,7 +185,7 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
     // What was not placed belongs to removed rows or columns.
     for (int row = 0; row < oldRowCount; ++row) {
         for (int column = 0; column < oldColumnCount; ++column)
-            delete items[row * oldColumnCount + column];
+            delete items[size_t(row) * oldColumnCount + column];
         count.add(oldColumnCount);
     }
 
@@ -267,23 +272,96 @@ QStringView FileText::next()
     return text.text();
 }
 
+qint64 rangeTextLength(const QTableWidget *grid, const QTableWidgetSelectionRange &range)
+{
+    GridTexts itemText(grid);
+    qint64 length = 0;
+    for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
+        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
+            if (const QTableWidgetItem *item = grid->item(row, column))
+                length += itemText(item).size();
+        }
+    }
+    const qint64 cells = qint64(range.rowCount()) * range.columnCount();
+    return length + cells + range.rowCount(); // a TAB after each cell, an LF after each row
+}
+
+QString rangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range, qint64 length)
+{
+    GridTexts itemText(grid);
+    QString text(int(length), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
+        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
+            if (const QTableWidgetItem *item = grid->item(row, column)) {
+                const QStringView cell = itemText(item);
+                std::copy(cell.begin(), cell.end(), out);
+                out += cell.size();
+            }
+            *out++ = QLatin1Char('\t');
+        }
+        *out++ = QLatin1Char('\n');
+    }
+    Q_ASSERT(out == text.constData() + length);
+    return text;
+}
+
+ItemCopies::~ItemCopies()
+{
+    for (QTableWidgetItem *item : items)
+        delete item;
+}
+
+void ItemCopies::reserve(qint64 count)
+{
+    items.reserve(size_t(count));
+}
+
+void ItemCopies::add(const QTableWidgetItem *item)
+{
+    items.push_back(nullptr); // room first, so that a copy never goes astray
+    if (item)
+        items.back() = textCopy(item);
+}
+
+QTableWidgetItem *ItemCopies::take(qint64 index)
+{
+    return std::exchange(items[size_t(index)], nullptr);
+}
+
+qint64 itemCount(const QTableWidget *grid, const QList<int> &rows, const QList<int> &columns)
+{
+    qint64 count = 0;
+    for (const int row : rows) {
+        for (int column = 0; row >= 0 && column < columns.size(); ++column)
+            count += columns[column] >= 0 && grid->item(row, columns[column]) ? 1 : 0;
+    }
+    return count;
+}
+
 void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress)
 {
     const int columnCount = grid->columnCount();
+    CellCount count(progress, 2 * qint64(sourceRows.size()) * columnCount);
+    ItemCopies copies;
+    copies.reserve(qint64(sourceRows.size()) * columnCount);
+    for (const int source : sourceRows) {
+        for (int column = 0; column < columnCount; ++column)
+            copies.add(source >= 0 ? grid->item(source, column) : nullptr);
+        count.add(columnCount);
+    }
+
     int target = grid->rowCount();
     // Appending at the bottom shifts nothing, so the toolkit does it in one step.
     grid->setRowCount(target + sourceRows.size());
-    CellCount count(progress, qint64(sourceRows.size()) * columnCount);
     ItemBatch batch(grid);
-    for (const int source : sourceRows) {
-        count.add(columnCount);
-        if (source >= 0) {
-            for (int column = 0; column < columnCount; ++column) {
-                if (const QTableWidgetItem *item = grid->item(source, column))
-                    batch.place(target, column, textCopy(item));
-            }
+    qint64 copy = 0;
+    for (int row = 0; row < sourceRows.size(); ++row, ++target) {
+        for (int column = 0; column < columnCount; ++column) {
+            if (QTableWidgetItem *item = copies.take(copy++))
+                batch.place(target, column, item);
         }
-        ++target;
+        count.add(columnCount);
     }
 }
 

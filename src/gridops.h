@@ -8,8 +8,11 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 class QTableWidget;
+class QTableWidgetItem;
+class QTableWidgetSelectionRange;
 
 // Whole-grid work for the window's commands, in time linear in the cells it
 // touches. The toolkit inserts or removes a column by moving every later
@@ -18,7 +21,11 @@ class QTableWidget;
 // functions rebuild the grid in one pass instead. The grid, its selection and
 // current cell come out as the toolkit's one-at-a-time path leaves them.
 // Progress is reported every few thousand cells, where every cell of the
-// grid holds a live item or none.
+// grid holds a live item or none. What they allocate of their own (copies,
+// the items taken out while the grid is rebuilt) they allocate before the
+// grid changes, so that running out of memory (std::bad_alloc) leaves the
+// grid as it was; the toolkit's own growth cannot be caught, and the
+// commands check the memory left before they start.
 namespace gridops {
 
 // Replaces the grid's contents: one row per parsed row, columnCount columns,
@@ -54,8 +61,39 @@ private:
     int column = 0;
 };
 
+// The clipboard's text of a range: each cell's text followed by a TAB, each
+// row by an LF; an empty cell gives no text. Its length is counted first,
+// so that the text is made in one allocation of exactly that size.
+qint64 rangeTextLength(const QTableWidget *grid, const QTableWidgetSelectionRange &range);
+QString rangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range, qint64 length);
+
+// New items with the texts of cells, in order, made before the grid changes:
+// running out of memory while they are made leaves the grid as it was.
+// Copies not taken are deleted with it.
+class ItemCopies
+{
+public:
+    ItemCopies() = default;
+    ~ItemCopies();
+    ItemCopies(const ItemCopies &) = delete;
+    ItemCopies &operator=(const ItemCopies &) = delete;
+
+    void reserve(qint64 count);
+    // A copy of the item; for none, none.
+    void add(const QTableWidgetItem *item);
+    // The copy of the index-th item added, now the caller's.
+    QTableWidgetItem *take(qint64 index);
+
+private:
+    std::vector<QTableWidgetItem *> items;
+};
+
+// The cells holding an item where the rows cross the columns; -1 names none.
+qint64 itemCount(const QTableWidget *grid, const QList<int> &rows, const QList<int> &columns);
+
 // Appends a copy of each source row at the bottom, in order; a source of -1
-// appends a blank row. Empty cells stay empty in the copy.
+// appends a blank row. Empty cells stay empty in the copy. The copies are
+// made before the grid changes.
 void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress = {});
 
 // Appends count blank columns at the right.

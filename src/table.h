@@ -49,6 +49,13 @@ protected:
 private:
     void initUI();
     void showNotice(const QString &text);
+    // A command that could not be done: a line on standard output and a notice.
+    void reportFailure(const QString &text);
+    // Whether the grid can become rows x columns with newItems new items,
+    // rebuilt or not (tablememory::reshapeBytes), within the toolkit's limits
+    // and the memory left; tells the user why not.
+    bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt);
+    void reportOutOfMemory(const QString &command);
 };
 
 #endif

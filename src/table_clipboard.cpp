@@ -1,12 +1,16 @@
 // Table: Ctrl+C copies the first selected range as tab-separated text.
 #include "table.h"
 
-#include "cellitem.h"
+#include "core/memoryinfo.h"
+#include "core/tablememory.h"
+#include "gridops.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QTableWidget>
+
+#include <new>
 
 void Table::keyPressEvent(QKeyEvent *event)
 {
@@ -17,15 +21,26 @@ void Table::keyPressEvent(QKeyEvent *event)
         return;
     const QTableWidgetSelectionRange &range = ranges.first();
 
-    GridTexts itemText(tableWidget);
+    // A text that does not fit is not copied, and the clipboard keeps what it had.
+    const qint64 length = gridops::rangeTextLength(tableWidget, range);
+    if (length > tablememory::kMaxTextUnits) {
+        reportFailure(QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
+                          .arg(length).arg(tablememory::kMaxTextUnits));
+        return;
+    }
+    const qint64 needed = tablememory::clipboardBytes(length);
+    const qint64 available = memoryinfo::availableBytes();
+    if (available >= 0 && needed > available) {
+        reportFailure(QStringLiteral("复制所选区域需要约 %1 MB 内存，当前只有 %2 MB 可用，未复制。")
+                          .arg(tablememory::megabytesUp(needed)).arg(tablememory::megabytesDown(available)));
+        return;
+    }
     QString text;
-    for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
-        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
-            if (const QTableWidgetItem *item = tableWidget->item(row, column))
-                text += itemText(item);
-            text += QLatin1Char('\t');
-        }
-        text += QLatin1Char('\n');
+    try {
+        text = gridops::rangeText(tableWidget, range, length);
+    } catch (const std::bad_alloc &) {
+        reportFailure(QStringLiteral("内存不足，未复制所选区域。"));
+        return;
     }
     QApplication::clipboard()->setText(text);
 }

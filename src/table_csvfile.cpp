@@ -109,10 +109,9 @@ void Table::load_data(const QString &fileName_choose)
         const qint64 needed = tablememory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
         const qint64 available = memoryinfo::availableBytes();
         if (available >= 0 && needed > available) {
-            constexpr qint64 kMiB = 1 << 20;
             return {QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
-                        .arg(parsed.rows.size()).arg(parsed.columnCount).arg((needed + kMiB - 1) / kMiB)
-                        .arg(available / kMiB).arg(fileName_choose), true};
+                        .arg(parsed.rows.size()).arg(parsed.columnCount).arg(tablememory::megabytesUp(needed))
+                        .arg(tablememory::megabytesDown(available)).arg(fileName_choose), true};
         }
         work.progress(40, 100);
         gridops::fill(tableWidget, parsed.rows, parsed.columnCount, phase(work, 40, 95));
@@ -122,11 +121,10 @@ void Table::load_data(const QString &fileName_choose)
         return {};
     }();
 
-    if (notice.text.isEmpty())
-        return;
     if (notice.alsoPrinted)
-        consoleout::writeLine(notice.text);
-    showNotice(notice.text);
+        reportFailure(notice.text);
+    else if (!notice.text.isEmpty())
+        showNotice(notice.text);
 }
 
 void Table::save_csv()
@@ -153,8 +151,6 @@ void Table::save_csv()
             error = QStringLiteral("内存不足，无法保存：%1").arg(path);
         }
     }
-    if (error.isEmpty())
-        return;
-    consoleout::writeLine(error);
-    showNotice(error);
+    if (!error.isEmpty())
+        reportFailure(error);
 }

@@ -104,3 +104,9 @@ void Table::showNotice(const QString &text)
 {
     QMessageBox::information(this, QStringLiteral("提示"), text, QMessageBox::Yes);
 }
+
+void Table::reportFailure(const QString &text)
+{
+    consoleout::writeLine(text);
+    showNotice(text);
+}

@@ -1,10 +1,50 @@
 #include "tablememory.h"
 
+#include <algorithm>
+
 namespace tablememory {
 
 qint64 gridBytes(qint64 rows, qint64 columns, qint64 items)
 {
     return items * kBytesPerCell + (rows * columns - items) * kBytesPerEmptyCell + rows * kBytesPerRow;
+}
+
+qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt)
+{
+    const qint64 oldCells = oldRows * oldColumns;
+    const qint64 cells = rows * columns;
+    const qint64 newCells = std::max<qint64>(0, cells - oldCells);
+    qint64 bytes = newItems * kBytesPerCell + std::max<qint64>(0, newCells - newItems) * kBytesPerEmptyCell
+        + std::max<qint64>(0, rows - oldRows) * kBytesPerRow;
+    bytes += newCells * qint64(sizeof(void *)); // the copies, made first
+    if (cells > oldCells) {
+        qint64 table = 1;
+        while (table < cells * qint64(sizeof(void *)))
+            table *= 2;
+        bytes += table;
+    }
+    if (rebuilt)
+        bytes += oldCells * qint64(sizeof(void *));
+    return bytes;
+}
+
+qint64 clipboardBytes(qint64 units)
+{
+    return units * (2 + 3);
+}
+
+namespace {
+constexpr qint64 kMiB = qint64(1) << 20;
+}
+
+qint64 megabytesUp(qint64 bytes)
+{
+    return (bytes + kMiB - 1) / kMiB;
+}
+
+qint64 megabytesDown(qint64 bytes)
+{
+    return bytes / kMiB;
 }
 
 } // namespace tablememory

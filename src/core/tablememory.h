@@ -30,6 +30,28 @@ constexpr qint64 kBytesPerRow = 32;
 // an item.
 qint64 gridBytes(qint64 rows, qint64 columns, qint64 items);
 
+// What a command that reshapes the grid from oldRows x oldColumns to rows x
+// columns, with newItems new items, takes at its peak beyond what the grid
+// holds now: the new cells and rows; the copies made before the grid
+// changes, a pointer a new cell; the toolkit's table of item pointers, which
+// grows by allocating the next power of two of bytes while the old one is
+// still there; and, when the grid is rebuilt, every old item's pointer
+// taken out meanwhile.
+qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt);
+
+// The most UTF-16 units one QString holds in Qt 5: fewer than 2^30.
+constexpr qint64 kMaxTextUnits = (qint64(1) << 30) - 64;
+
+// What copying a text of this many units to the clipboard takes: the text,
+// and the copy the desktop's clipboard makes of it in its own encoding
+// when another program pastes (UTF-8, up to three bytes a unit).
+qint64 clipboardBytes(qint64 units);
+
+// Bytes in whole megabytes, for notices: what is needed rounded up, what
+// is left rounded down.
+qint64 megabytesUp(qint64 bytes);
+qint64 megabytesDown(qint64 bytes);
+
 } // namespace tablememory
 
 #endif

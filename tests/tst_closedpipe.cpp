@@ -1,0 +1,71 @@
+// The built program with its standard output on a pipe whose reader has
+// gone, as when it is piped into a program that ended: the lines it cannot
+// write are dropped, and it goes on. Unix only: elsewhere there is no
+// SIGPIPE.
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class tst_ClosedPipe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outputToClosedPipe_data();
+    void outputToClosedPipe();
+};
+
+void tst_ClosedPipe::outputToClosedPipe_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<bool>("ends"); // by itself; else the window stays up
+
+    QTest::newRow("help text") << QByteArrayList{"--help"} << true;
+    QTest::newRow("runtype line, then the window") << QByteArrayList{"--runtype", "test"} << false;
+}
+
+void tst_ClosedPipe::outputToClosedPipe()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(bool, ends);
+
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]); // no reader: a write raises SIGPIPE unless it is ignored
+    QByteArray program = ORVANEL_PROGRAM;
+    std::vector<char *> argv{program.data()};
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::signal(SIGPIPE, SIG_DFL); // as a shell starts it, whatever runs the test
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+
+    int status = 0;
+    if (ends) {
+        QCOMPARE(::waitpid(child, &status, 0), child);
+    } else {
+        // The first line goes out before the window exists; the program lives on.
+        QTest::qWait(2000);
+        QCOMPARE(::waitpid(child, &status, WNOHANG), 0);
+        ::kill(child, SIGTERM);
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, "ended before it was stopped");
+        return;
+    }
+    QVERIFY2(!WIFSIGNALED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ClosedPipe)
+#include "tst_closedpipe.moc"

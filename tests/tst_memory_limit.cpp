@@ -19,6 +19,10 @@ private slots:
     void initTestCase();
     void limitedLoad_data();
     void limitedLoad();
+    void limitedCommand_data();
+    void limitedCommand();
+    void outOfMemoryInside_data();
+    void outOfMemoryInside();
     void estimate_data();
     void estimate();
 
@@ -69,6 +73,12 @@ bool runProbe(const QStringList &arguments, QStringList *lines)
 }
 
 } // namespace
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString tst_MemoryLimit::writeFile(const QString &name, const QByteArray &bytes)
 {
@@ -127,6 +137,91 @@ void tst_MemoryLimit::limitedLoad()
     // Called directly, not through the import command, load_data leaves the
     // earlier rows in place.
     QVERIFY(lines.contains(QStringLiteral("loaded\t2")));
+}
+
+// A command that would need more memory than is left is refused before it
+// starts, with a notice saying what it needs and what is left, and leaves
+// the table as it was; the program lives on, and a save afterwards writes
+// the table shown. Every cell is selected.
+void tst_MemoryLimit::limitedCommand_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("headroomMb");
+    QTest::addColumn<QString>("notice"); // a pattern; empty: the command runs
+
+    const QString needs = QStringLiteral("需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，");
+    // 2,000,000 cells: cloning every row or column takes some 300 MB, adding
+    // a column or a row some 30 to 50 MB (the toolkit's table of item
+    // pointers is allocated anew), copying them all some 20 MB.
+    QTest::newRow("clone every row") << "克隆所选行" << 150 << "^克隆所选行" + needs + "表格未改动。$";
+    QTest::newRow("clone every column") << "克隆所选列" << 150 << "^克隆所选列" + needs + "表格未改动。$";
+    QTest::newRow("add a column") << "增加空白列" << 16 << "^增加空白列" + needs + "表格未改动。$";
+    QTest::newRow("add a row") << "增加空白行" << 16 << "^增加空白行" + needs + "表格未改动。$";
+    QTest::newRow("Ctrl+C") << "Ctrl+C" << 12 << "^复制所选区域" + needs + "未复制。$";
+    QTest::newRow("clone every row, enough memory") << "克隆所选行" << 1000 << QString();
+}
+
+void tst_MemoryLimit::limitedCommand()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, headroomMb);
+    QFETCH(QString, notice);
+
+    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    QStringList lines;
+    QVERIFY2(runProbe({QStringLiteral("command"), dir.filePath(QStringLiteral("large.csv")), QString::number(headroomMb),
+                       entry, saved}, &lines),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
+    const auto field = [&lines](const QString &key, int index) {
+        return lines.filter(QRegularExpression(QLatin1Char('^') + key + QLatin1Char('\t'))).value(0)
+            .split(QLatin1Char('\t')).value(index);
+    };
+    const QString before = field(QStringLiteral("grid before"), 1);
+    const QString after = field(QStringLiteral("grid after"), 1);
+    QCOMPARE(field(QStringLiteral("saved"), 1), QStringLiteral("yes"));
+    const QByteArray file = table(kRows, 10, "a").chopped(1); // the trim drops the last line break
+    if (notice.isEmpty()) {
+        QCOMPARE(field(QStringLiteral("notice"), 1), QStringLiteral("none"));
+        QVERIFY(after.startsWith(QStringLiteral("%1x10 ").arg(2 * kRows)));
+        QCOMPARE(readBytes(saved), file + '\n' + file);
+        return;
+    }
+    QCOMPARE(field(QStringLiteral("notice"), 1), QStringLiteral("shown"));
+    QCOMPARE(field(QStringLiteral("notice"), 2), QStringLiteral("提示"));
+    const QString text = field(QStringLiteral("notice"), 3);
+    QVERIFY2(QRegularExpression(notice).match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(lines.contains(text), "the notice is also a line on standard output");
+    QCOMPARE(after, before);
+    QCOMPARE(field(QStringLiteral("clipboard"), 1), QStringLiteral("6")); // "before"
+    QCOMPARE(readBytes(saved), file);
+}
+
+// Should memory run out inside a grid operation all the same (another
+// program took it meanwhile), the operation stops before the grid changes.
+void tst_MemoryLimit::outOfMemoryInside_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("headroomMb");
+
+    // The copies' 16 MB of pointers fit, the copies themselves do not.
+    QTest::newRow("clone rows: copies run out") << "clone rows" << 60;
+    QTest::newRow("clone rows: no room for the copies' pointers") << "clone rows" << 8;
+    QTest::newRow("delete columns: no room for the items taken out") << "delete columns" << 8;
+}
+
+void tst_MemoryLimit::outOfMemoryInside()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, headroomMb);
+
+    QStringList lines;
+    QVERIFY2(runProbe({QStringLiteral("unchecked"), dir.filePath(QStringLiteral("large.csv")),
+                       QString::number(headroomMb), operation}, &lines),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.contains(QStringLiteral("outcome\tout of memory")));
+    QVERIFY(lines.contains(QStringLiteral("grid\tunchanged")));
 }
 
 // The estimate must cover what the grid takes, in resident memory and in

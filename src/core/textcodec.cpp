@@ -84,7 +84,10 @@ std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decod
         if (progress && p < end)
             progress(p - start, end - start);
     }
+    // Room was made for a unit a byte; Chinese text uses a third of it in
+    // UTF-8 and half in GBK, and the text is kept for the table's life.
     text.truncate(int(out - begin));
+    text.squeeze();
     return text;
 }
 

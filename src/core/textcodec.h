@@ -8,7 +8,8 @@
 #include <QStringView>
 #include <optional>
 
-// Strict conversions between file bytes and text. A decoder gives no text
+// Strict conversions between file bytes and text. A decoded text holds no
+// more room than it uses. A decoder gives no text
 // at all when a single byte sequence is not valid in its encoding; an
 // encoder gives no bytes when a single character has no code in its
 // encoding. Nothing is ever replaced, dropped or guessed. Each reports its

@@ -5,6 +5,18 @@
 //       Loads EARLIER, then limits the address space to what is mapped now
 //       plus HEADROOM_MB and loads FILE, answering any notice. Prints
 //       "notice", "grid" and "loaded" lines, then "survived".
+//   memoryprobe command FILE HEADROOM_MB ENTRY SAVED
+//       Loads FILE and selects every cell, then limits the address space
+//       to what is mapped now plus HEADROOM_MB and runs ENTRY, a context
+//       menu entry or "Ctrl+C", answering any notice; then, with the limit
+//       raised to 150 MB above what is mapped, saves the grid to SAVED
+//       through the menu. Prints
+//       "notice", "grid", "clipboard" and "saved" lines, then "survived".
+//   memoryprobe unchecked FILE HEADROOM_MB OPERATION
+//       Loads FILE, limits the address space as above and runs the grid
+//       operation ("clone rows", "delete columns": every row or column)
+//       without the commands' check, so that memory runs out inside it.
+//       Prints "outcome" and "grid" lines, then "survived".
 //   memoryprobe grid FILE
 //       Parses FILE, fills a grid with it and prints the estimate of the
 //       grid's bytes, then the resident bytes (at the peak) and the address
@@ -18,7 +30,10 @@
 #include "tablesupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 #include <csignal>
@@ -91,6 +106,91 @@ int loadUnderLimit(const QString &earlier, const QString &path, qint64 headroomB
     return 0;
 }
 
+// Limits the address space to what is mapped now and the headroom.
+bool limitAddressSpace(qint64 headroomBytes)
+{
+    const rlim_t limit = rlim_t(statusBytes("VmSize:") + headroomBytes);
+    const rlimit asLimit{limit, RLIM_INFINITY};
+    return setrlimit(RLIMIT_AS, &asLimit) == 0;
+}
+
+// The grid's shape and a digest of its contents.
+QString gridSummary(const QTableWidget *grid)
+{
+    const QByteArray contents = gridContents(grid).join(QLatin1Char('\n')).toUtf8();
+    return QStringLiteral("%1x%2 %3").arg(grid->rowCount()).arg(grid->columnCount())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha1).toHex()));
+}
+
+int commandUnderLimit(const QString &path, qint64 headroomBytes, const QString &entry, const QString &saved)
+{
+    Table table;
+    table.show();
+    table.load_data(path);
+    table.tableWidget->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    printLine(QStringLiteral("grid before\t%1").arg(gridSummary(table.tableWidget)));
+
+    if (!limitAddressSpace(headroomBytes))
+        return 2;
+    QString title, text;
+    bool answered;
+    if (entry == QLatin1String("Ctrl+C")) {
+        ModalScript script(60000);
+        script.then(steps::acceptMessageBox(&title, &text));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(&table, &press);
+        answered = script.finished();
+    } else {
+        answered = runMenuCommand(table, entry, {steps::acceptMessageBox(&title, &text)});
+    }
+    // Looking at the grid takes memory of the probe's own; the save's
+    // dialog starts threads, each with its own malloc arena.
+    if (!limitAddressSpace(qint64(150) << 20))
+        return 2;
+    printLine(QStringLiteral("notice\t%1\t%2\t%3").arg(answered ? QStringLiteral("shown") : QStringLiteral("none"),
+                                                       title, text));
+    printLine(QStringLiteral("grid after\t%1").arg(gridSummary(table.tableWidget)));
+    printLine(QStringLiteral("clipboard\t%1").arg(QApplication::clipboard()->text().size()));
+    printLine(QStringLiteral("saved\t%1").arg(saveFile(table, saved) ? QStringLiteral("yes") : QStringLiteral("no")));
+    printLine(QStringLiteral("survived"));
+    return 0;
+}
+
+int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString &operation)
+{
+    Table table;
+    table.show();
+    table.load_data(path);
+    QTableWidget *grid = table.tableWidget;
+    const QString before = gridSummary(grid);
+    QList<int> rows, columns;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        rows.append(row);
+    for (int column = 0; column < grid->columnCount(); ++column)
+        columns.append(column);
+    if (!limitAddressSpace(headroomBytes))
+        return 2;
+    QString outcome = QStringLiteral("done");
+    try {
+        if (operation == QLatin1String("clone rows"))
+            gridops::appendRowCopies(grid, rows);
+        else if (operation == QLatin1String("delete columns"))
+            gridops::removeColumns(grid, columns);
+        else
+            return 2;
+    } catch (const std::bad_alloc &) {
+        outcome = QStringLiteral("out of memory");
+    }
+    if (!limitAddressSpace(qint64(150) << 20))
+        return 2;
+    printLine(QStringLiteral("outcome\t%1").arg(outcome));
+    printLine(QStringLiteral("grid\t%1").arg(gridSummary(grid) == before ? QStringLiteral("unchanged")
+                                                                         : QStringLiteral("changed")));
+    printLine(QStringLiteral("survived"));
+    return 0;
+}
+
 int measureGrid(const QString &path)
 {
     Table table;
@@ -120,8 +220,13 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("limit") && arguments.size() == 5)
         return loadUnderLimit(arguments[2], arguments[3], arguments[4].toLongLong() << 20);
+    if (arguments.value(1) == QLatin1String("command") && arguments.size() == 6)
+        return commandUnderLimit(arguments[2], arguments[3].toLongLong() << 20, arguments[4], arguments[5]);
+    if (arguments.value(1) == QLatin1String("unchecked") && arguments.size() == 5)
+        return operationUnderLimit(arguments[2], arguments[3].toLongLong() << 20, arguments[4]);
     if (arguments.value(1) == QLatin1String("grid") && arguments.size() == 3)
         return measureGrid(arguments[2]);
-    std::fputs("usage: memoryprobe limit EARLIER FILE HEADROOM_MB | memoryprobe grid FILE\n", stderr);
+    std::fputs("usage: memoryprobe limit EARLIER FILE HEADROOM_MB | memoryprobe command FILE HEADROOM_MB ENTRY SAVED"
+               " | memoryprobe unchecked FILE HEADROOM_MB OPERATION | memoryprobe grid FILE\n", stderr);
     return 2;
 }

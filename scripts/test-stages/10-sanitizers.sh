@@ -17,4 +17,6 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/test-stages/lsan.supp:print_suppr
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The address-space limit tests need an allocator that fails as malloc does:
 # AddressSanitizer's reserves terabytes of address space and aborts instead.
-ctest --test-dir build-asan --output-on-failure --timeout 600 -E '^tst_memory_limit$'
+# The table of a few gigabytes runs in the plain build only: under the
+# sanitizers it would take several times its memory and time.
+ctest --test-dir build-asan --output-on-failure --timeout 600 -E '^(tst_memory_limit|tst_large_table)$'

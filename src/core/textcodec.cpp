@@ -85,9 +85,12 @@ std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decod
             progress(p - start, end - start);
     }
     // Room was made for a unit a byte; Chinese text uses a third of it in
-    // UTF-8 and half in GBK, and the text is kept for the table's life.
+    // UTF-8 and half in GBK, and the text is kept for the table's life. A
+    // copy of the exact size gives the rest back whatever the allocator
+    // (realloc keeps a block that shrinks by less than half, in mimalloc).
     text.truncate(int(out - begin));
-    text.squeeze();
+    if (text.capacity() - text.size() > text.size() / 16)
+        text = QString(text.constData(), text.size());
     return text;
 }
 

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# The load as a user feels it: the built editor started afresh for each run
-# on an X screen (Xvfb, evilwm), the file opened through its context menu
-# and its own open dialog, timed from Return in the dialog until the window
-# answers: a right-click sent right after Return opens the context menu only
-# once the load is over. Also the resident memory the load added to the
-# process, a cell.
+# The load and every command as a user feels them: the built editor started
+# afresh for each run on an X screen (Xvfb, evilwm), the file opened through
+# its context menu and its own open dialog, then saved through the save
+# dialog, and the commands chosen from the context menu or typed, each timed
+# from Return in the dialog, the menu's Return or the key until the window
+# answers: a right-click sent right after opens the context menu only once
+# the work is over. Also the resident memory each step added to the process.
 #
-# Usage: bench/end_to_end.sh PROGRAM FILE CELLS RUNS
-# Prints one Markdown table row: the median milliseconds, each run's
-# milliseconds, the median milliseconds an idle window takes to answer a
-# right-click (part of each figure), and the median resident bytes a cell.
+# The steps, in order, on one process: load; save; clone every row (Ctrl+A);
+# Ctrl+C of every cell, twice the loaded table's; add a row; add a column;
+# clone one column; delete every row (Ctrl+A).
+#
+# Usage: bench/end_to_end.sh PROGRAM FILE RUNS
+# Prints one Markdown table row a step: its name, the median milliseconds,
+# each run's milliseconds and the median resident megabytes it added; then
+# a row with the median milliseconds an idle window takes to answer a
+# right-click, which is part of every figure.
 set -euo pipefail
 shopt -s inherit_errexit
 
-(($# == 4)) || { echo "usage: $0 PROGRAM FILE CELLS RUNS" >&2; exit 2; }
+(($# == 3)) || { echo "usage: $0 PROGRAM FILE RUNS" >&2; exit 2; }
 program=$(realpath "$1")
 file=$(realpath "$2")
-cells=$3
-runs=$4
+runs=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-end-to-end.XXXXXX")
 mkdir -p "$work/home" "$work/runtime"
@@ -75,10 +80,37 @@ dialog_open() {
 }
 dialog_closed() { ! dialog_open; }
 
-times=()
+# answer_after START_MS: right-clicks the window and waits for its context
+# menu, which opens once the work under way is over; prints the milliseconds
+# since START_MS and closes the menu.
+answer_after() {
+    local start=$1 end
+    x mousemove --window "$main_window" 100 40 click 3
+    until find_popup >/dev/null; do
+        (($(now_ms) - start < 600000)) || fail "the window did not answer within 10 minutes"
+    done
+    end=$(now_ms)
+    x key Escape
+    poll 5 find_popup_gone || fail "Escape did not close the context menu"
+    echo $((end - start))
+}
+
+# choose_entry N: opens the context menu on a cell and chooses its N-th entry,
+# leaving the last key, Return, to the caller.
+choose_entry() {
+    x mousemove --window "$main_window" 100 40 click 3
+    poll 5 find_popup >/dev/null || fail "no context menu appeared"
+    local downs=()
+    for ((i = 0; i < $1; i++)); do downs+=(Down); done
+    x key "${downs[@]}"
+}
+
+steps=(load save "clone every row" "Ctrl+C of every cell" "add a row" "add a column" "clone a column"
+       "delete every row")
+declare -A times=() added=()
 idles=()
-bytes=()
 for ((run = 0; run < runs; run++)); do
+    rm -f "$work/saved.csv"
     # The plain Qt look and Qt's own file dialog, as in the desktop tests.
     env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
         -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
@@ -95,42 +127,60 @@ for ((run = 0; run < runs; run++)); do
     # menu) and the menu's own. The first menu of a process builds what later
     # ones reuse, so the second is timed.
     for ((menu = 0; menu < 2; menu++)); do
-        start=$(now_ms)
-        x mousemove --window "$main_window" 200 200 click 3
-        until find_popup >/dev/null; do
-            (($(now_ms) - start < 10000)) || fail "no context menu appeared"
-        done
-        idle=$(($(now_ms) - start))
-        x key Escape
-        poll 5 find_popup_gone || fail "Escape did not close the context menu"
+        idle=$(answer_after "$(now_ms)")
     done
-    x mousemove --window "$main_window" 200 200 click 3
-    poll 5 find_popup >/dev/null || fail "no context menu appeared"
-    x key Down Return
-    poll 10 dialog_open || fail "the open dialog did not appear"
-    x type --delay 2 "$file"
-    sleep 0.5
-    before=$(resident_kb)
+    idles+=("$idle")
 
-    start=$(now_ms)
-    x key Return
-    until dialog_closed; do
-        (($(now_ms) - start < 10000)) || fail "the open dialog stayed open"
+    for step in "${steps[@]}"; do
+        case $step in
+        load | save)
+            if [[ $step == load ]]; then choose_entry 1; else choose_entry 8; fi
+            x key Return
+            poll 10 dialog_open || fail "the $step dialog did not appear"
+            if [[ $step == load ]]; then x type --delay 2 "$file"; else x type --delay 2 "$work/saved.csv"; fi
+            sleep 0.5
+            before=$(resident_kb)
+            start=$(now_ms)
+            x key Return
+            until dialog_closed; do
+                (($(now_ms) - start < 10000)) || fail "the $step dialog stayed open"
+            done
+            ;;
+        "Ctrl+C of every cell")
+            x key ctrl+a
+            sleep 0.5
+            before=$(resident_kb)
+            start=$(now_ms)
+            x key ctrl+c
+            ;;
+        *)
+            case $step in
+            "clone every row") x key ctrl+a; entry=1 ;;
+            "add a row") entry=3 ;;
+            "add a column") entry=4 ;;
+            # A left click selects one cell, whose column is the one meant.
+            "clone a column") x mousemove --window "$main_window" 100 40 click 1; entry=2 ;;
+            "delete every row") x key ctrl+a; entry=5 ;;
+            esac
+            choose_entry "$entry"
+            sleep 0.5
+            before=$(resident_kb)
+            start=$(now_ms)
+            x key Return
+            ;;
+        esac
+        times[$step]+="$(answer_after "$start") "
+        added[$step]+="$((($(resident_kb) - before) / 1024)) "
     done
-    x mousemove --window "$main_window" 100 40 click 3
-    until find_popup >/dev/null; do
-        (($(now_ms) - start < 600000)) || fail "the window did not answer within 10 minutes"
-    done
-    end=$(now_ms)
-
-    after=$(resident_kb)
-    times+=($((end - start)))
-    idles+=($idle)
-    bytes+=($(((after - before) * 1024 / cells)))
+    [[ $(stat -c %s "$work/saved.csv") -gt 0 ]] || fail "the save wrote nothing"
     kill "$program_pid"
     wait "$program_pid" 2>/dev/null || true
     program_pid=""
 done
 
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-echo "| end to end: Return in the open dialog until the window answers | $(median "${times[@]}") | ${times[*]} | $(median "${idles[@]}") | $(median "${bytes[@]}") |"
+for step in "${steps[@]}"; do
+    # shellcheck disable=SC2086 # one word a run
+    echo "| $step | $(median ${times[$step]}) | ${times[$step]% } | $(median ${added[$step]}) |"
+done
+echo "| an idle window's answer to a right-click (part of each figure) | $(median "${idles[@]}") | ${idles[*]} | |"

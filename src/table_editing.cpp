@@ -3,12 +3,11 @@
 
 #include "cellitem.h"
 #include "core/consoleout.h"
+#include "core/memoryinfo.h"
+#include "core/tablememory.h"
 #include "gridops.h"
 #include "itembatch.h"
 #include "longwork.h"
-
-#include "core/memoryinfo.h"
-#include "core/tablememory.h"
 
 #include <QItemSelectionModel>
 #include <QTableWidget>

@@ -80,13 +80,39 @@ dialog_open() {
 }
 dialog_closed() { ! dialog_open; }
 
+# What the program shows now: "popup" when its context menu is up, else
+# "progress" when its progress window is, else nothing.
+program_shows() {
+    local id shows=""
+    for id in $(x search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+        [[ $id == "$main_window" ]] && continue
+        [[ -v window_names[$id] ]] || window_names[$id]=$(x getwindowname "$id" 2>/dev/null || true)
+        case ${window_names[$id]} in
+        选取文件) ;;
+        请稍候) shows=progress ;;
+        *) echo popup; return ;;
+        esac
+    done
+    echo $shows
+}
+
 # answer_after START_MS: right-clicks the window and waits for its context
 # menu, which opens once the work under way is over; prints the milliseconds
-# since START_MS and closes the menu.
+# since START_MS and closes the menu. A click that comes while the progress
+# window is up is dropped, for the window it blocks takes no input; the
+# window is clicked again once the progress window has gone.
 answer_after() {
-    local start=$1 end
+    local start=$1 end shows seen_progress=0
     x mousemove --window "$main_window" 100 40 click 3
-    until find_popup >/dev/null; do
+    while true; do
+        shows=$(program_shows)
+        [[ $shows == popup ]] && break
+        if [[ $shows == progress ]]; then
+            seen_progress=1
+        elif ((seen_progress)); then
+            seen_progress=0
+            x mousemove --window "$main_window" 100 40 click 3
+        fi
         (($(now_ms) - start < 600000)) || fail "the window did not answer within 10 minutes"
     done
     end=$(now_ms)
@@ -110,7 +136,7 @@ steps=(load save "clone every row" "Ctrl+C of every cell" "add a row" "add a col
 declare -A times=() added=()
 idles=()
 for ((run = 0; run < runs; run++)); do
-    rm -f "$work/saved.csv"
+    rm -f "$work/zz-saved.csv"
     # The plain Qt look and Qt's own file dialog, as in the desktop tests.
     env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
         -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
@@ -137,7 +163,10 @@ for ((run = 0; run < runs; run++)); do
             if [[ $step == load ]]; then choose_entry 1; else choose_entry 8; fi
             x key Return
             poll 10 dialog_open || fail "the $step dialog did not appear"
-            if [[ $step == load ]]; then x type --delay 2 "$file"; else x type --delay 2 "$work/saved.csv"; fi
+            # A name the folder's other entries share no first letter with:
+            # the dialog's completer offers nothing for it, so no popup of its
+            # own takes the right-click that follows.
+            if [[ $step == load ]]; then x type --delay 2 "$file"; else x type --delay 2 "$work/zz-saved.csv"; fi
             sleep 0.5
             before=$(resident_kb)
             start=$(now_ms)
@@ -169,10 +198,19 @@ for ((run = 0; run < runs; run++)); do
             x key Return
             ;;
         esac
+        if [[ $step == save ]]; then
+            # A right-click made in the first moments of a save is lost (it
+            # is so in earlier versions too), so the window is clicked once
+            # the saved file is in place, which is the save's last step.
+            until [[ -e $work/zz-saved.csv ]]; do
+                (($(now_ms) - start < 600000)) || fail "the save did not end within 10 minutes"
+                sleep 0.01
+            done
+        fi
         times[$step]+="$(answer_after "$start") "
         added[$step]+="$((($(resident_kb) - before) / 1024)) "
     done
-    [[ $(stat -c %s "$work/saved.csv") -gt 0 ]] || fail "the save wrote nothing"
+    [[ $(stat -c %s "$work/zz-saved.csv") -gt 0 ]] || fail "the save wrote nothing"
     kill "$program_pid"
     wait "$program_pid" 2>/dev/null || true
     program_pid=""

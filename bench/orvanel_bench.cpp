@@ -162,6 +162,24 @@ int measureGridMemory(const QString &path, qint64 cells)
     return 0;
 }
 
+// Child process: the resident memory a save adds at its peak to a loaded
+// table, in megabytes, and the table's own resident megabytes.
+int measureSaveMemory(const QString &path, const QString &savePath)
+{
+    const processmemory::Reading empty = processmemory::now();
+    Table table;
+    table.show();
+    table.load_data(path);
+    processmemory::resetPeakResident();
+    const processmemory::Reading before = processmemory::now();
+    gridops::FileText text(table.tableWidget, QStringLiteral(" "));
+    textsave::save(savePath, text, "\n");
+    const processmemory::Reading after = processmemory::now();
+    std::printf("%.1f %.1f\n", double(after.peakResident - before.resident) / (1 << 20),
+                double(before.resident - empty.resident) / (1 << 20));
+    return 0;
+}
+
 // Runs a helper process and returns the numbers on the last line it prints.
 QList<double> figuresFromChild(const QString &program, const QStringList &arguments)
 {
@@ -278,9 +296,12 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
         gridops::FileText text(table->tableWidget, QStringLiteral(" "));
         textsave::save(savePath, text, "\n");
     });
+    const QList<double> saveMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
+                                                      {QStringLiteral("--save-memory"), path, savePath});
     report("| save | ms |\n|---|---:|\n| read the grid's text in pieces | %.0f |\n| encode and write them | %.0f |\n"
-           "| save, total | %.0f |\n| load + save | %.0f |\n\n",
-           gather, save - gather, save, load + save);
+           "| save, total | %.0f |\n| load + save | %.0f |\n"
+           "| resident memory the save adds at its peak, MB (the loaded table's: %.0f) | %.1f |\n\n",
+           gather, save - gather, save, load + save, saveMemory.value(1), saveMemory.value(0));
 
     // Commands on a freshly loaded table.
     struct Command {
@@ -361,6 +382,8 @@ int main(int argc, char *argv[])
     }
     if (arguments.value(1) == QLatin1String("--memory"))
         return measureLoadMemory(arguments.value(2), arguments.value(3).toLongLong());
+    if (arguments.value(1) == QLatin1String("--save-memory"))
+        return measureSaveMemory(arguments.value(2), arguments.value(3));
     if (arguments.value(1) == QLatin1String("--grid-memory"))
         return measureGridMemory(arguments.value(2), arguments.value(3).toLongLong());
 

@@ -2,6 +2,7 @@
 
 #include "cellitem.h"
 #include "core/csvformat.h"
+#include "core/parallel.h"
 #include "itembatch.h"
 
 #include <QHeaderView>
@@ -206,6 +207,8 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
 constexpr int kRunsRemovedDirectly = 32;
 // Cells the toolkit removes in about a tenth of a second (2 million).
 constexpr qint64 kCellsRemovedAtOnce = qint64(1) << 21;
+// Cells removed from the bottom between two progress reports.
+constexpr qint64 kCellsRemovedInPiece = qint64(1) << 16;
 
 } // namespace
 
@@ -272,38 +275,64 @@ QStringView FileText::next()
     return text.text();
 }
 
-qint64 rangeTextLength(const QTableWidget *grid, const QTableWidgetSelectionRange &range)
+RangeText::RangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range)
+    : grid(grid)
+    , top(range.topRow())
+    , left(range.leftColumn())
+    , right(range.rightColumn())
 {
-    GridTexts itemText(grid);
-    qint64 length = 0;
-    for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
-        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
-            if (const QTableWidgetItem *item = grid->item(row, column))
-                length += itemText(item).size();
+    const int rows = range.rowCount();
+    const int runs = std::max(1, std::min(rows, parallel::threadCount()));
+    for (int run = 0; run <= runs; ++run)
+        runRows.push_back(top + int(qint64(rows) * run / runs));
+    std::vector<qint64> lengths(static_cast<size_t>(runs), 0);
+    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
+        // A TAB after each cell, an LF after each row.
+        qint64 length = qint64(endRow - firstRow) * (right - left + 2);
+        for (int row = firstRow; row < endRow; ++row) {
+            for (int column = left; column <= right; ++column) {
+                if (const QTableWidgetItem *item = grid->item(row, column))
+                    length += itemText(item).size();
+            }
         }
-    }
-    const qint64 cells = qint64(range.rowCount()) * range.columnCount();
-    return length + cells + range.rowCount(); // a TAB after each cell, an LF after each row
+        lengths[size_t(run)] = length;
+    });
+    runStarts.push_back(0);
+    for (const qint64 length : lengths)
+        runStarts.push_back(runStarts.back() + length);
 }
 
-QString rangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range, qint64 length)
+QString RangeText::text() const
 {
-    GridTexts itemText(grid);
-    QString text(int(length), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (int row = range.topRow(); row <= range.bottomRow(); ++row) {
-        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
-            if (const QTableWidgetItem *item = grid->item(row, column)) {
-                const QStringView cell = itemText(item);
-                std::copy(cell.begin(), cell.end(), out);
-                out += cell.size();
+    QString text(int(length()), Qt::Uninitialized);
+    QChar *const begin = text.data();
+    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
+        QChar *out = begin + runStarts[size_t(run)];
+        for (int row = firstRow; row < endRow; ++row) {
+            for (int column = left; column <= right; ++column) {
+                if (const QTableWidgetItem *item = grid->item(row, column)) {
+                    const QStringView cell = itemText(item);
+                    out = std::copy(cell.begin(), cell.end(), out);
+                }
+                *out++ = QLatin1Char('\t');
             }
-            *out++ = QLatin1Char('\t');
+            *out++ = QLatin1Char('\n');
         }
-        *out++ = QLatin1Char('\n');
-    }
-    Q_ASSERT(out == text.constData() + length);
+        Q_ASSERT(out == begin + runStarts[size_t(run) + 1]);
+    });
     return text;
+}
+
+void RangeText::forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const
+{
+    // The grid is only read meanwhile, for the calling thread waits for the
+    // others; each run has a reader of its own, made here.
+    const int runs = int(runRows.size()) - 1;
+    const GridTexts reader(grid);
+    std::vector<GridTexts> readers(static_cast<size_t>(runs), reader);
+    parallel::forEachIndex(runs, [&](int run, bool) {
+        work(readers[size_t(run)], run, runRows[size_t(run)], runRows[size_t(run) + 1]);
+    });
 }
 
 ItemCopies::~ItemCopies()
@@ -385,15 +414,30 @@ void removeRows(QTableWidget *grid, const QList<int> &rows, const Progress &prog
         qint64 cells = 0;
         for (const auto &run : runs)
             cells += qint64(run.second) * grid->columnCount();
-        // Beyond what the toolkit removes in a tenth of a second, the items
-        // go first, a few thousand at a time, so that the toolkit's removal
-        // only closes up the rows; below it that would only cost time.
-        const bool itemsFirst = cells > kCellsRemovedAtOnce;
+        // Beyond what the toolkit removes in a tenth of a second, the work
+        // goes in pieces, with progress between them. A run with nothing
+        // below it is removed by the toolkit a piece at a time from the
+        // bottom, which deletes the items and moves nothing; in any other
+        // run the items go first, a few thousand at a time, so that the
+        // toolkit's removal only closes up the rows. Below that size either
+        // would only cost time.
+        const bool inPieces = cells > kCellsRemovedAtOnce;
+        const int rowsPerPiece = int(std::max<qint64>(1, kCellsRemovedInPiece / std::max(1, grid->columnCount())));
         CellCount count(progress, cells);
         for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
-            if (itemsFirst)
-                deleteItems(grid, run->first, run->first + run->second - 1, count);
-            grid->model()->removeRows(run->first, run->second);
+            const int first = run->first;
+            if (inPieces && first + run->second == grid->rowCount()) {
+                for (int end = first + run->second; end > first;) {
+                    const int pieceFirst = std::max(first, end - rowsPerPiece);
+                    grid->model()->removeRows(pieceFirst, end - pieceFirst);
+                    count.add(qint64(end - pieceFirst) * grid->columnCount());
+                    end = pieceFirst;
+                }
+                continue;
+            }
+            if (inPieces)
+                deleteItems(grid, first, first + run->second - 1, count);
+            grid->model()->removeRows(first, run->second);
         }
         return;
     }

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QTableWidget;
@@ -63,9 +64,27 @@ private:
 
 // The clipboard's text of a range: each cell's text followed by a TAB, each
 // row by an LF; an empty cell gives no text. Its length is counted first,
-// so that the text is made in one allocation of exactly that size.
-qint64 rangeTextLength(const QTableWidget *grid, const QTableWidgetSelectionRange &range);
-QString rangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range, qint64 length);
+// so that the text is made in one allocation of exactly that size. Both
+// the counting and the writing are spread over the cores, a run of rows
+// each; the grid must not change in between.
+class RangeText
+{
+public:
+    RangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range);
+
+    qint64 length() const { return runStarts.back(); }
+    QString text() const;
+
+private:
+    // Calls work(a reader of the run's own, run, first row, end row) for each
+    // run of rows, side by side.
+    void forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const;
+
+    const QTableWidget *grid;
+    int top, left, right;
+    std::vector<int> runRows;     // the first row of each run, and the end
+    std::vector<qint64> runStarts; // where each run's text starts, and the end
+};
 
 // New items with the texts of cells, in order, made before the grid changes:
 // running out of memory while they are made leaves the grid as it was.

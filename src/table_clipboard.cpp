@@ -22,7 +22,8 @@ void Table::keyPressEvent(QKeyEvent *event)
     const QTableWidgetSelectionRange &range = ranges.first();
 
     // A text that does not fit is not copied, and the clipboard keeps what it had.
-    const qint64 length = gridops::rangeTextLength(tableWidget, range);
+    const gridops::RangeText rangeText(tableWidget, range);
+    const qint64 length = rangeText.length();
     if (length > tablememory::kMaxTextUnits) {
         reportFailure(QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
                           .arg(length).arg(tablememory::kMaxTextUnits));
@@ -37,7 +38,7 @@ void Table::keyPressEvent(QKeyEvent *event)
     }
     QString text;
     try {
-        text = gridops::rangeText(tableWidget, range, length);
+        text = rangeText.text();
     } catch (const std::bad_alloc &) {
         reportFailure(QStringLiteral("内存不足，未复制所选区域。"));
         return;

@@ -97,6 +97,11 @@ void tst_GridOps::matchesOneAtATime_data()
         QTest::addRow("append columns, seed %d", seed) << "append columns" << 12 << 4 << 3;
         QTest::addRow("append row copies, seed %d", seed) << "append row copies" << 12 << 4 << 5;
     }
+    // Past 2 million cells removed, rows go in pieces: the bottom rows
+    // through the toolkit a piece at a time, others with their items
+    // deleted first. The toolkit removes the same rows in one step here.
+    QTest::newRow("remove the bottom rows of a large grid") << "remove bottom rows at once" << 280000 << 8 << 270000;
+    QTest::newRow("remove the top rows of a large grid") << "remove top rows at once" << 280000 << 8 << 270000;
 }
 
 void tst_GridOps::matchesOneAtATime()
@@ -120,8 +125,18 @@ void tst_GridOps::matchesOneAtATime()
         for (int i = 0; i < (onRows ? rows : columns); ++i)
             numbers << i;
     }
+    const bool atOnce = operation.endsWith(QLatin1String("at once"));
+    if (atOnce) {
+        numbers.clear();
+        const int first = operation.contains(QLatin1String("bottom")) ? rows - picks : 0;
+        for (int i = first; i < first + picks; ++i)
+            numbers << i;
+    }
 
-    if (operation.startsWith(QLatin1String("remove"))) {
+    if (atOnce) {
+        gridops::removeRows(&fast, numbers, Progress());
+        reference.model()->removeRows(numbers.first(), numbers.size());
+    } else if (operation.startsWith(QLatin1String("remove"))) {
         (onRows ? gridops::removeRows : gridops::removeColumns)(&fast, numbers, Progress());
         for (auto it = numbers.crbegin(); it != numbers.crend(); ++it)
             onRows ? reference.removeRow(*it) : reference.removeColumn(*it);

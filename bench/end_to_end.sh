@@ -100,18 +100,24 @@ program_shows() {
 # menu, which opens once the work under way is over; prints the milliseconds
 # since START_MS and closes the menu. A click that comes while the progress
 # window is up is dropped, for the window it blocks takes no input; the
-# window is clicked again once the progress window has gone.
+# window is clicked again once the progress window has gone, or when
+# nothing has shown for two seconds.
 answer_after() {
-    local start=$1 end shows seen_progress=0
+    local start=$1 end shows seen_progress=0 clicked
     x mousemove --window "$main_window" 100 40 click 3
+    clicked=$(now_ms)
     while true; do
         shows=$(program_shows)
         [[ $shows == popup ]] && break
         if [[ $shows == progress ]]; then
             seen_progress=1
-        elif ((seen_progress)); then
+            clicked=$(now_ms)
+        elif ((seen_progress || $(now_ms) - clicked > 2000)); then
+            # The progress window has gone, or none has shown for two seconds
+            # (work shows one after half a second): the click was lost.
             seen_progress=0
             x mousemove --window "$main_window" 100 40 click 3
+            clicked=$(now_ms)
         fi
         (($(now_ms) - start < 600000)) || fail "the window did not answer within 10 minutes"
     done

@@ -358,12 +358,14 @@ QTableWidgetItem *ItemCopies::take(qint64 index)
     return std::exchange(items[size_t(index)], nullptr);
 }
 
-qint64 itemCount(const QTableWidget *grid, const QList<int> &rows, const QList<int> &columns)
+qint64 itemCount(const QTableWidget *grid, const QList<int> &numbers, Qt::Orientation orientation)
 {
+    const bool rows = orientation == Qt::Vertical;
+    const int across = rows ? grid->columnCount() : grid->rowCount();
     qint64 count = 0;
-    for (const int row : rows) {
-        for (int column = 0; row >= 0 && column < columns.size(); ++column)
-            count += columns[column] >= 0 && grid->item(row, columns[column]) ? 1 : 0;
+    for (const int number : numbers) {
+        for (int other = 0; number >= 0 && other < across; ++other)
+            count += grid->item(rows ? number : other, rows ? other : number) ? 1 : 0;
     }
     return count;
 }

@@ -107,8 +107,9 @@ private:
     std::vector<QTableWidgetItem *> items;
 };
 
-// The cells holding an item where the rows cross the columns; -1 names none.
-qint64 itemCount(const QTableWidget *grid, const QList<int> &rows, const QList<int> &columns);
+// The cells holding an item in the rows (Qt::Vertical) or the columns
+// (Qt::Horizontal) of these numbers; -1 names none.
+qint64 itemCount(const QTableWidget *grid, const QList<int> &numbers, Qt::Orientation orientation);
 
 // Appends a copy of each source row at the bottom, in order; a source of -1
 // appends a blank row. Empty cells stay empty in the copy. The copies are

@@ -92,11 +92,8 @@ void Table::copy_rows()
 {
     const QString command = QStringLiteral("克隆所选行");
     const QList<int> rows = get_select_row_or_col_nums(QStringLiteral("row"));
-    QList<int> columns;
-    for (int column = 0; column < tableWidget->columnCount(); ++column)
-        columns.append(column);
     if (!fitsGrid(command, qint64(tableWidget->rowCount()) + rows.size(), tableWidget->columnCount(),
-                  gridops::itemCount(tableWidget, rows, columns), false))
+                  gridops::itemCount(tableWidget, rows, Qt::Vertical), false))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选行"));
@@ -111,11 +108,8 @@ void Table::copy_cols()
     const QString command = QStringLiteral("克隆所选列");
     const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
     const int rowCount = tableWidget->rowCount();
-    QList<int> rows;
-    for (int row = 0; row < rowCount; ++row)
-        rows.append(row);
     if (!fitsGrid(command, rowCount, qint64(tableWidget->columnCount()) + columns.size(),
-                  gridops::itemCount(tableWidget, rows, columns), true))
+                  gridops::itemCount(tableWidget, columns, Qt::Horizontal), true))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选列"));

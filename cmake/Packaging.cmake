@@ -130,7 +130,10 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_FILE_NAME orvanel-${PROJECT_VERSION}-win64)
     set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)
-    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedFileTimes.cmake)
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedFileTimes.cmake
+                                ${PROJECT_SOURCE_DIR}/cmake/NsisFileOrder.cmake)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZipEntryOrder.cmake)
+    set(CPACK_ORVANEL_NORMALIZE_ZIP ${PROJECT_SOURCE_DIR}/tools/normalize_zip.py)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvanel)
     set(CPACK_PACKAGE_EXECUTABLES orvanel "${ORVANEL_PRODUCT_NAME}")
 

@@ -72,7 +72,13 @@ LongWork::LongWork(QWidget *window, const QString &label)
 
 LongWork::~LongWork()
 {
+    // The main window takes activation back from the progress window, which
+    // tells assistive tools that the work is over; not when the user has
+    // gone to another program meanwhile.
+    const bool handBack = progressWindow && QApplication::activeWindow() == progressWindow.get();
     progressWindow.reset();
+    if (handBack)
+        window->activateWindow();
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     if (closeRefused) {
@@ -127,6 +133,14 @@ void LongWork::showProgressWindow()
     progressWindow->adjustSize();
     progressWindow->move(window->frameGeometry().center() - progressWindow->rect().center());
     progressWindow->show();
+    // Activated, so that its appearance is an event that assistive tools
+    // announce with its name (a new active window), as a user who cannot see
+    // it appear would otherwise learn of it only when the work is over: a
+    // desktop that focuses the window under the pointer leaves it inactive.
+    // Input to it is refused like any other while the work runs. Should the
+    // user have gone to another program meanwhile, the desktop's own rules
+    // against taking the focus from it decide.
+    progressWindow->activateWindow();
 }
 
 bool LongWork::eventFilter(QObject *watched, QEvent *event)

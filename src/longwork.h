@@ -13,10 +13,12 @@ class QWidget;
 
 // Keeps the window alive while a load, a save or a command on a large table
 // runs on the GUI thread: a wait cursor at once, and once the work has taken
-// half a second a small modal progress window titled "请稍候". Progress
-// reports serve the event loop every 50 ms from the start, so the desktop
-// never takes the program for hung and assistive tools get their answers,
-// the progress window's text and value among them.
+// half a second a small modal progress window titled "请稍候", made the
+// active window so that assistive tools announce it; it hands activation
+// back to the main window when the work is over. Progress reports serve the
+// event loop every 50 ms from the start, so the desktop never takes the
+// program for hung and assistive tools get their answers, the progress
+// window's text and value among them.
 //
 // Nothing but painting and such requests reaches the program meanwhile.
 // Progress reports leave real input queued for after the work, and while a

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 class tst_LongWork : public QObject
 {
@@ -29,6 +32,7 @@ private slots:
     void inputDuringWork();
     void progressWindowToAssistiveTools_data();
     void progressWindowToAssistiveTools();
+    void progressWindowAnnounced();
 };
 
 namespace {
@@ -145,6 +149,41 @@ private:
     }
 
     const QWidget &window;
+};
+
+// What the platform's bridge to assistive tools is told while the work
+// runs: each window that becomes active, with its name (AT-SPI announces it
+// as window:activate, Windows as the new foreground window), from Qt's
+// accessibility events and from the window system's activation itself,
+// which the AT-SPI bridge also listens to.
+struct Activation {
+    QObject *window;
+    QString name;
+};
+QList<Activation> accessibleActivations;
+
+void recordActivation(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::StateChanged
+        || !static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().active)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    accessibleActivations.append({event->object(), iface->text(QAccessible::Name)});
+}
+
+class WindowActivations : public QObject
+{
+public:
+    WindowActivations() { qApp->installEventFilter(this); }
+    QList<QObject *> activated;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && event->spontaneous() && watched->isWidgetType())
+            activated.append(watched);
+        return false;
+    }
 };
 
 const QString kClipboard = QStringLiteral("clipboard before the work");
@@ -320,6 +359,53 @@ void tst_LongWork::progressWindowToAssistiveTools()
         QCOMPARE(table.tableWidget->columnCount(), 4);
     if (command == QStringLiteral("保存csv文件"))
         QVERIFY(!readBytes(saved).isEmpty());
+}
+
+void tst_LongWork::progressWindowAnnounced()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("表格"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // As a screen reader does, which switches the platform's accessibility on.
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(recordActivation);
+    accessibleActivations.clear();
+    WindowActivations windowActivations;
+
+    QObject *progress = nullptr;
+    QList<Activation> duringWork;
+    bool activeDuringWork = false;
+    {
+        LongWork::setWindowDelayMs(0);
+        LongWork work(&window, QStringLiteral("正在导入 a.csv"));
+        for (int i = 0; i < 10; ++i) {
+            work.progress(i, 10);
+            QTest::qSleep(60);
+        }
+        progress = progressWindow(window);
+        QVERIFY(progress);
+        duringWork = accessibleActivations;
+        activeDuringWork = QApplication::activeWindow() == progress;
+    }
+    QTRY_VERIFY(window.isActiveWindow());
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
+
+    // The progress window was announced while the work ran, by its name ...
+    QVERIFY(!duringWork.isEmpty());
+    QCOMPARE(duringWork.constLast().window, progress);
+    QCOMPARE(duringWork.constLast().name, QStringLiteral("请稍候"));
+    QVERIFY(activeDuringWork);
+    QVERIFY(windowActivations.activated.contains(progress));
+    // ... and the main window's return after it tells that the work is over.
+    QCOMPARE(accessibleActivations.constLast().window, &window);
+    QCOMPARE(accessibleActivations.constLast().name, QStringLiteral("表格"));
+    QCOMPARE(windowActivations.activated.constLast(), &window);
 }
 
 QTEST_MAIN(tst_LongWork)

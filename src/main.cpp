@@ -28,10 +28,13 @@ int main(int argc, char *argv[])
     consoleout::writeLine(commandLine.runtype);
 
     // Scale the whole window by the screen's pixel density and let icons give
-    // pixmaps at the screen's full resolution; both must be set before the
-    // application object exists.
+    // pixmaps at the screen's full resolution; all must be set before the
+    // application object exists. The factor is taken as it is: at 150 %
+    // (a common laptop setting) Qt 5 would otherwise round it to 200 % and
+    // draw everything but the text a third too large.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     Table window;
     window.show();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the editor draws itself scaled on a high-density screen. It is
-# shown three times on a virtual screen: as it is, with QT_SCALE_FACTOR=2,
-# and with the X resource Xft.dpi at 192 (twice the usual 96), as desktops
-# announce a high-density screen. In the last two the window's first size,
-# its context menu and the text in the menu must all be twice as large.
+# shown on a virtual screen as it is, with QT_SCALE_FACTOR=2 and 1.5, and
+# with the X resource Xft.dpi at 192 and 144 (twice and one and a half times
+# the usual 96), as desktops announce a high-density screen. The window's
+# first size, its context menu and the text in the menu must all grow by
+# that factor: at 150 % too, which Qt 5 rounds to 200 % unless told not to.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/screenshot
@@ -38,27 +39,31 @@ measure() {
 measure plain 96
 measure QT_SCALE_FACTOR=2 96 QT_SCALE_FACTOR=2
 measure Xft.dpi=192 192
+measure QT_SCALE_FACTOR=1.5 96 QT_SCALE_FACTOR=1.5
+measure Xft.dpi=144 144
 
 passed=0
 failed=0
-# check RUN WHAT SIZES: SIZES[RUN] must be about twice SIZES[plain].
+# check RUN FACTOR WHAT SIZES: SIZES[RUN] must be about FACTOR times
+# SIZES[plain], within a tenth of it (the font's hinting rounds the text).
 check() {
-    local -n sizes=$3
+    local -n sizes=$4
     local plain=${sizes[plain]} scaled=${sizes[$1]}
-    if awk -v a="$plain" -v b="$scaled" 'BEGIN { exit !(a > 0 && b / a >= 1.8 && b / a <= 2.2) }'; then
-        echo "ok: $1: the $2 doubles ($plain -> $scaled)"
+    if awk -v a="$plain" -v b="$scaled" -v f="$2" 'BEGIN { exit !(a > 0 && b / a >= f * 0.9 && b / a <= f * 1.1) }'; then
+        echo "ok: $1: the $3 grows $2 times ($plain -> $scaled)"
         passed=$((passed + 1))
     else
-        echo "FAILED: $1: the $2 does not double ($plain -> $scaled)" >&2
+        echo "FAILED: $1: the $3 does not grow $2 times ($plain -> $scaled)" >&2
         failed=$((failed + 1))
     fi
 }
-for run in QT_SCALE_FACTOR=2 Xft.dpi=192; do
-    check "$run" "window's width" window_width
-    check "$run" "window's height" window_height
-    check "$run" "menu's width" menu_width
-    check "$run" "menu's height" menu_height
-    check "$run" "height of the menu's text" text_height
+declare -A factor=([QT_SCALE_FACTOR=2]=2 [Xft.dpi=192]=2 [QT_SCALE_FACTOR=1.5]=1.5 [Xft.dpi=144]=1.5)
+for run in QT_SCALE_FACTOR=2 Xft.dpi=192 QT_SCALE_FACTOR=1.5 Xft.dpi=144; do
+    check "$run" "${factor[$run]}" "window's width" window_width
+    check "$run" "${factor[$run]}" "window's height" window_height
+    check "$run" "${factor[$run]}" "menu's width" menu_width
+    check "$run" "${factor[$run]}" "menu's height" menu_height
+    check "$run" "${factor[$run]}" "height of the menu's text" text_height
 done
 
 echo "hidpi: $passed passed, $failed failed"

@@ -95,6 +95,17 @@ manifest_level() {
     wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' | cut -d'"' -f2
 }
 asks_no_administrator_rights() { [[ $(manifest_level "$1") == asInvoker ]]; }
+# The program's own manifest: the rights of whoever starts it, Windows 10
+# and 11 among the versions it supports, and scaled per monitor as Qt 5
+# scales it.
+program_manifest_as_windows_expects() {
+    local manifest
+    manifest=$(wrestool -x --raw --type=24 --name=1 "$1" 2>/dev/null | tr -d '\r')
+    grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" &&
+        grep -q 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' <<<"$manifest" &&
+        grep -q '<dpiAware[^>]*>true/pm</dpiAware>' <<<"$manifest" &&
+        grep -q '<dpiAwareness[^>]*>PerMonitor</dpiAwareness>' <<<"$manifest"
+}
 # The license page's text is in the installer's header, with its pages.
 shows_license_page() {
     python3 "$here/installer_header_holds.py" "$1" "Permission is hereby granted" &&
@@ -212,6 +223,8 @@ if [[ -n $archive ]]; then
     if [[ -n $zip_exe ]]; then
         check "the archive's orvanel.exe needs only Windows' own DLLs" only_windows_dlls "$zip_exe"
         check "the archive's orvanel.exe carries the icon" has_icon "$zip_exe"
+        check "the archive's orvanel.exe carries a manifest: asInvoker, Windows 10 and 11, per-monitor DPI" \
+            program_manifest_as_windows_expects "$zip_exe"
         check "the archive holds the license, the notices and the read-me beside it" documents_beside "$(dirname "$zip_exe")"
         check "the archive's orvanel.exe opens its window" opens_its_window "$zip_exe"
     fi

@@ -18,9 +18,11 @@ int main(int argc, char *argv[])
     switch (commandLine.outcome) {
     case CommandLine::Outcome::ShowHelp:
         consoleout::writeOutput(commandLine.output);
+        consoleout::waitUntilWritten();
         return commandLine.exitStatus;
     case CommandLine::Outcome::Fail:
         consoleout::writeError(commandLine.output);
+        consoleout::waitUntilWritten();
         return commandLine.exitStatus;
     case CommandLine::Outcome::Run:
         break;
@@ -38,5 +40,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Table window;
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // The last lines go out to a reader that reads them; one that has stopped
+    // reading does not keep the program from ending.
+    consoleout::waitUntilWritten();
+    return status;
 }

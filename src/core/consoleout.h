@@ -5,9 +5,11 @@
 
 class QString;
 
-// The editor's diagnostic lines and the command line's messages. Text goes
-// out at once, as UTF-8 where it goes to a file or a pipe: other programs
-// read the editor's output while it runs.
+// The editor's diagnostic lines and the command line's messages, as UTF-8
+// where they go to a file or a pipe: other programs read the editor's output
+// while it runs. A thread of its own writes them, in order, so that no
+// reader can hold the window up: a console in selection mode, a pipe that is
+// not read, a slow file. Whatever a reader takes in goes out whole.
 namespace consoleout {
 
 // The text and a line break, on standard output.
@@ -18,6 +20,11 @@ void writeOutput(const QString &text);
 
 // The text as it is, on standard error.
 void writeError(const QString &text);
+
+// Waits until every line given so far is written, or until the reader has
+// taken nothing for idleMs milliseconds; says whether all were written. The
+// program calls it before it exits.
+bool waitUntilWritten(int idleMs = 1000);
 
 // While a LineBatch lives, lines are gathered and go out in pieces of some
 // 64 KB, and the rest when the outermost batch ends: a command that writes

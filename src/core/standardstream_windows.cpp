@@ -20,26 +20,6 @@ DWORD handleId(StandardStream stream)
     return stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
 }
 
-// The editor is a windowed program: started from a console, it has no
-// standard handles of its own unless they were redirected. It then writes to
-// the console it was started from, as a console program would.
-bool attachParentConsole()
-{
-    const bool outputMissing = !isValid(GetStdHandle(STD_OUTPUT_HANDLE));
-    const bool errorMissing = !isValid(GetStdHandle(STD_ERROR_HANDLE));
-    if ((!outputMissing && !errorMissing) || !AttachConsole(ATTACH_PARENT_PROCESS))
-        return false;
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    if (!isValid(console))
-        return false;
-    if (outputMissing)
-        SetStdHandle(STD_OUTPUT_HANDLE, console);
-    if (errorMissing)
-        SetStdHandle(STD_ERROR_HANDLE, console);
-    return true;
-}
-
 void writeToConsole(HANDLE console, const QString &text)
 {
     const auto *units = reinterpret_cast<const wchar_t *>(text.utf16());
@@ -51,6 +31,37 @@ void writeToConsole(HANDLE console, const QString &text)
         units += written;
         left -= written;
     }
+}
+
+// Ctrl+C and Ctrl+Break typed in the console the editor was started from
+// are meant for whatever the user runs there next, never for the editor and
+// its unsaved table.
+BOOL WINAPI ignoreInterrupts(DWORD event)
+{
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// The editor is a windowed program: started from a console (cmd does not
+// wait for it), it has no standard handles of its own unless they were
+// redirected. It then writes to the console it was started from, as a
+// console program would, but holds that console only while it writes: a
+// process attached to a console is ended with it when the console window
+// closes, and may be sent the interrupts typed there.
+void writeToParentConsole(const QString &text)
+{
+    static const bool handlerInstalled = SetConsoleCtrlHandler(ignoreInterrupts, TRUE);
+    Q_UNUSED(handlerInstalled)
+    // Already attached (wine attaches a windowed program to its parent's
+    // console from the start) is as good: it is let go after the write.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+        return;
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (isValid(console)) {
+        writeToConsole(console, text);
+        CloseHandle(console);
+    }
+    FreeConsole();
 }
 
 void writeToFile(HANDLE file, const QString &text)
@@ -71,11 +82,11 @@ void writeToFile(HANDLE file, const QString &text)
 
 void writeStandardStream(StandardStream stream, const QString &text)
 {
-    static const bool attached = attachParentConsole();
-    Q_UNUSED(attached)
     const HANDLE handle = GetStdHandle(handleId(stream));
-    if (!isValid(handle))
+    if (!isValid(handle)) {
+        writeToParentConsole(text);
         return;
+    }
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode))
         writeToConsole(handle, text);

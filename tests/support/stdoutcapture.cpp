@@ -1,11 +1,16 @@
 #include "stdoutcapture.h"
 
+#include "core/consoleout.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
+// The editor's lines are written by a thread of their own: each is waited
+// for before standard output changes hands or is read.
 StdoutCapture::StdoutCapture()
 {
+    consoleout::waitUntilWritten();
     std::fflush(stdout);
     file.open();
     savedStdout = ::dup(STDOUT_FILENO);
@@ -14,6 +19,7 @@ StdoutCapture::StdoutCapture()
 
 StdoutCapture::~StdoutCapture()
 {
+    consoleout::waitUntilWritten();
     std::fflush(stdout);
     ::dup2(savedStdout, STDOUT_FILENO);
     ::close(savedStdout);
@@ -26,6 +32,7 @@ StdoutCapture::~StdoutCapture()
 
 QStringList StdoutCapture::lines()
 {
+    consoleout::waitUntilWritten();
     std::fflush(stdout);
     file.seek(0);
     const QByteArray bytes = file.readAll();

@@ -63,6 +63,7 @@ void tst_Console::consoleShowsChineseWhateverItsCodePage()
     {
         StandardOutput output(console);
         consoleout::writeLine(kLine);
+        QVERIFY(consoleout::waitUntilWritten());
     }
     std::wstring shown(size_t(kLine.size()), L' ');
     QVERIFY(ReadConsoleOutputCharacterW(console, &shown[0], DWORD(shown.size()), origin, &done));
@@ -83,6 +84,7 @@ void tst_Console::redirectedOutputIsUtf8()
         StandardOutput output(file);
         consoleout::writeLine(kLine);
         consoleout::writeLine(QString());
+        QVERIFY(consoleout::waitUntilWritten());
     }
     CloseHandle(file);
     QFile written(path);

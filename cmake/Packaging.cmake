@@ -151,6 +151,8 @@ if(WIN32)
     # Files and the registry. (CPack splits CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS
     # at blanks, so -X"Target amd64-unicode" does not get through.)
     set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!define ORVANEL_INSTALL_DIRECTORY \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"\n!include \"${PROJECT_SOURCE_DIR}/packaging/windows/orvanel.nsh\"")
+    # CPack's own entry would start the program in its install folder.
+    set(CPACK_NSIS_CREATE_ICONS "!insertmacro ORVANEL_CREATE_SHORTCUT \"$SMPROGRAMS\\$STARTMENU_FOLDER\\${ORVANEL_PRODUCT_NAME}.lnk\" \"$INSTDIR\\orvanel.exe\"")
     set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call OrvanelChooseScope\nSetOutPath \"$INSTDIR\"")
     set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
         "!insertmacro ORVANEL_FIND_INSTALL_SCOPE \"${CPACK_PACKAGE_VENDOR}\" \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"")

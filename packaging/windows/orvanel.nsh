@@ -40,10 +40,54 @@ Function OrvanelChooseScope
     SetShellVarContext current
     StrCpy $SV_ALLUSERS "JustMe"
     ${If} $IS_DEFAULT_INSTALLDIR == 1
+      ; A silent installation comes here from its section, which has made
+      ; the folder that CPack chose before the scope was known; it goes
+      ; again if nothing is in it (once it is no longer the current folder).
+      SetOutPath "$TEMP"
+      RMDir "$INSTDIR"
       StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${ORVANEL_INSTALL_DIRECTORY}"
     ${EndIf}
   ${EndIf}
+  Call OrvanelRefuseOtherScope
 FunctionEnd
+
+; One installation at a time: where the program is already installed in the
+; other scope (for all users, or for this user), a second copy with a second
+; Start-menu and uninstall entry would follow. The user is told which one
+; there is, and the installer ends without changing anything (exit code 2).
+Function OrvanelRefuseOtherScope
+  ${If} $SV_ALLUSERS == "JustMe"
+    ReadRegStr $R2 HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\${ORVANEL_INSTALL_DIRECTORY}" "UninstallString"
+    StrCpy $R3 "所有用户"
+  ${Else}
+    ReadRegStr $R2 HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\${ORVANEL_INSTALL_DIRECTORY}" "UninstallString"
+    StrCpy $R3 "当前用户"
+  ${EndIf}
+  ${If} $R2 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "本程序已为$R3安装。请先卸载该安装（$R2），或以同样的方式安装以升级它。" /SD IDOK
+    SetOutPath "$TEMP"
+    RMDir "$INSTDIR"
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; A Start-menu entry that starts the program in the user's Documents, where
+; the file dialogs then open, not in the program's own folder. For all users
+; the folder is written as each user's own (%USERPROFILE%\Documents, as
+; Windows' Command Prompt entry writes %HOMEDRIVE%%HOMEPATH%), which the
+; desktop expands when the entry is started; a Documents folder moved
+; elsewhere is found only in the per-user entry.
+!macro ORVANEL_CREATE_SHORTCUT LINK TARGET
+  Push $OUTDIR
+  ${If} $SV_ALLUSERS == "AllUsers"
+    StrCpy $OUTDIR "%USERPROFILE%\Documents"
+  ${Else}
+    StrCpy $OUTDIR "$DOCUMENTS"
+  ${EndIf}
+  CreateShortCut "${LINK}" "${TARGET}"
+  Pop $OUTDIR
+!macroend
 
 !define MUI_CUSTOMFUNCTION_GUIINIT OrvanelChooseScope
 

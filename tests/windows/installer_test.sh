@@ -84,6 +84,14 @@ registry_value() { # KEY [NAME]; without a name, the key's default value
     wine reg query "$1" "${query[@]}" 2>/dev/null | tr -d '\r' | sed -nE "s/^ +$name +REG_[A-Z_]+ +(.*)$/\\1/p"
 }
 registry_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+runs_with_exit_code() { # CODE COMMAND...
+    local code=$1 status
+    shift
+    run_windows "$@"
+    status=$?
+    echo "  exit code: $status"
+    ((status == code))
+}
 
 # The version of a program, from its version resource.
 product_version() {
@@ -129,6 +137,10 @@ names_the_product() {
 shortcut_points_to() { # LNK WINDOWS_PATH
     { strings -el "$1"; strings "$1"; } | grep -Fqi "$2"
 }
+# The folder a shortcut starts its program in ("Start in"), as written.
+shortcut_starts_in() { # LNK WINDOWS_PATH
+    python3 "$here/shortcut_working_folder.py" "$1" | grep -Fxqi "$2"
+}
 only_windows_dlls() {
     local dlls
     dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p')
@@ -172,7 +184,16 @@ install_and_uninstall() {
     fi
     local exe=$install_dir/orvanel.exe uninstaller=$install_dir/Uninstall.exe
     local shortcut="$start_menu/$product/$product.lnk"
-    local windows_exe windows_exe_dir
+    local windows_exe windows_exe_dir start_in other_switches=(/S) other_dir
+    # Every user's own Documents for all users; this user's for this user.
+    if [[ $scope == machine ]]; then
+        start_in='%USERPROFILE%\Documents'
+        other_switches+=(/CurrentUser)
+        other_dir=$(windows_folder LOCALAPPDATA)/Programs/Orvanel
+    else
+        start_in=$(registry_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Personal)
+        other_dir=$(windows_folder ProgramW6432)/Orvanel
+    fi
     echo "--- install for the $scope: ${switches[*]} into $install_dir"
 
     check "$scope: the silent installer succeeds" run_windows "$setup" "${switches[@]}"
@@ -186,6 +207,12 @@ install_and_uninstall() {
     windows_exe_dir=${windows_exe%\\orvanel.exe}
     check "$scope: the Start-menu entry \"$product\" is there" test -f "$shortcut"
     check "$scope: the Start-menu entry starts the installed orvanel.exe" shortcut_points_to "$shortcut" "$windows_exe"
+    check "$scope: the Start-menu entry starts it in $start_in" shortcut_starts_in "$shortcut" "$start_in"
+    check "$scope: no folder is left where the other scope would install" absent test -e "$other_dir"
+    check "$scope: no folder is left in Documents" absent test -e "$(windows_folder USERPROFILE)/Documents/Orvanel"
+    check "$scope: installing for the other scope (${other_switches[*]}) is refused with exit code 2" \
+        runs_with_exit_code 2 "$setup" "${other_switches[@]}"
+    check "$scope: ... and leaves no second installation" absent test -e "$other_dir"
     check "$scope: the uninstall entry is in $root_key" registry_key_exists "$root_key\\$uninstall_key"
     check "$scope: the install folder is kept under the vendor's key in $root_key" \
         test "$(registry_value "$root_key\\Software\\$vendor\\$registry_key")" = "$windows_exe_dir"

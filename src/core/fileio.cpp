@@ -1,8 +1,9 @@
 #include "fileio.h"
 
+#include "filereplace.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -65,12 +66,8 @@ ReadResult readWholeFile(const QString &path, const Progress &progress)
 
 NewFile::NewFile(const QString &path)
     : path(path)
-    , file(std::make_unique<QSaveFile>(path))
+    , file(filereplace::openBeside(path, &error_))
 {
-    // Unbuffered: QSaveFile::commit() does not notice when flushing its
-    // buffer fails, and would put a short file in place of the old one.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        error_ = QStringLiteral("无法写入文件：%1（%2）").arg(path, file->errorString());
 }
 
 NewFile::~NewFile() = default;
@@ -92,8 +89,8 @@ bool NewFile::write(const char *data, qint64 size)
 
 bool NewFile::commit()
 {
-    if (error_.isEmpty() && !file->commit())
-        error_ = QStringLiteral("写入文件出错：%1（%2）").arg(path, file->errorString());
+    if (error_.isEmpty())
+        filereplace::putInPlace(*file, path, &error_);
     return error_.isEmpty();
 }
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-class QSaveFile;
+class QFileDevice;
 
 // Whole-file reads and atomic whole-file writes. Failures come back as a
 // Chinese sentence that names the path, ready to be shown to the user.
@@ -37,7 +37,9 @@ ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 // mid-write leaves nothing behind. Elsewhere it is "NAME.XXXXXX" (six random
 // letters or digits) and outlives a killed process. Those are not cleaned up
 // by a later save: a user's own "table.csv.backup" or "table.csv.old123" has
-// the same shape, and nothing tells the editor's leftovers from them.
+// the same shape, and nothing tells the editor's leftovers from them. What
+// surrounds the old file stays: its mode and link on Linux, its permissions,
+// attributes and streams on Windows (filereplace.h).
 class NewFile
 {
 public:
@@ -56,7 +58,7 @@ public:
 
 private:
     QString path;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QFileDevice> file;
     QString error_;
 };
 

@@ -1,0 +1,145 @@
+// What Windows keeps about a file that the editor saves over: its
+// attributes, its creation time and its alternate data streams stay, a
+// program that opens it for a moment is waited for, and a new file is a
+// plain one. Its permissions (ACL) are kept the same way, by ReplaceFileW;
+// wine keeps no ACLs on its files, so only Windows shows that.
+#include "core/fileio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include <windows.h>
+
+class tst_SavedFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsWhatWindowsKeeps_data();
+    void keepsWhatWindowsKeeps();
+    void waitsForShortLivedOpener();
+    void newFileIsPlain();
+};
+
+namespace {
+
+const QByteArray kOld("old,file\r\n");
+const QByteArray kNew("名字,城市\r\n安娜,上海\r\n");
+
+std::wstring native(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+FILETIME creationTime(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data);
+    return data.ftCreationTime;
+}
+
+} // namespace
+
+void tst_SavedFile::keepsWhatWindowsKeeps_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hidden attribute") << "hidden";
+    QTest::newRow("creation time") << "creation time";
+    QTest::newRow("alternate data stream") << "stream";
+}
+
+void tst_SavedFile::keepsWhatWindowsKeeps()
+{
+    QFETCH(QString, kept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("表格.csv"));
+    writeAll(path, kOld);
+    const std::wstring nativePath = native(path);
+    // The mark Windows puts on a downloaded file.
+    const QString stream = path + QStringLiteral(":Zone.Identifier");
+    const QByteArray mark("[ZoneTransfer]\r\nZoneId=3\r\n");
+    FILETIME created = {};
+    if (kept == QLatin1String("hidden")) {
+        QVERIFY(SetFileAttributesW(nativePath.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        QVERIFY(GetFileAttributesW(nativePath.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    } else if (kept == QLatin1String("creation time")) {
+        const HANDLE handle = CreateFileW(nativePath.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        SYSTEMTIME longAgo = {2001, 2, 0, 3, 4, 5, 6, 0};
+        SystemTimeToFileTime(&longAgo, &created);
+        QVERIFY(SetFileTime(handle, &created, nullptr, nullptr));
+        CloseHandle(handle);
+        const FILETIME set = creationTime(path);
+        if (CompareFileTime(&created, &set) != 0)
+            QSKIP("This system keeps no creation time of its own (wine); Windows does");
+    } else {
+        writeAll(stream, mark);
+        if (readAll(stream) != mark || QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 1)
+            QSKIP("This system keeps no alternate data streams (wine makes a file of that name); Windows does");
+    }
+
+    QCOMPARE(fileio::writeWholeFile(path, kNew), QString());
+    QCOMPARE(readAll(path), kNew);
+    if (kept == QLatin1String("hidden")) {
+        QVERIFY(GetFileAttributesW(nativePath.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    } else if (kept == QLatin1String("creation time")) {
+        const FILETIME after = creationTime(path);
+        QCOMPARE(CompareFileTime(&created, &after), 0);
+    } else {
+        QCOMPARE(readAll(stream), mark);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left beside it
+}
+
+void tst_SavedFile::waitsForShortLivedOpener()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    writeAll(path, kOld);
+    // As an antivirus scanner or an indexer does: the file is open, shared
+    // with nobody, for a moment.
+    const HANDLE held = CreateFileW(native(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    std::thread opener([held] {
+        Sleep(300);
+        CloseHandle(held);
+    });
+    const QString error = fileio::writeWholeFile(path, kNew);
+    opener.join();
+    QCOMPARE(error, QString());
+    QCOMPARE(readAll(path), kNew);
+}
+
+void tst_SavedFile::newFileIsPlain()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("new.csv"));
+    QCOMPARE(fileio::writeWholeFile(path, kNew), QString());
+    QCOMPARE(readAll(path), kNew);
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    QVERIFY(!(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_READONLY)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_SavedFile)
+#include "tst_savedfile.moc"

@@ -66,8 +66,8 @@ ReadResult readWholeFile(const QString &path, const Progress &progress)
 
 NewFile::NewFile(const QString &path)
     : path(path)
-    , file(filereplace::openBeside(path, &error_))
 {
+    file = filereplace::openBeside(path, &error_);
 }
 
 NewFile::~NewFile() = default;

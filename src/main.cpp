@@ -3,6 +3,7 @@
 #include "core/commandline.h"
 #include "core/consoleout.h"
 #include "core/programarguments.h"
+#include "core/scalefactor.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -30,13 +31,12 @@ int main(int argc, char *argv[])
     consoleout::writeLine(commandLine.runtype);
 
     // Scale the whole window by the screen's pixel density and let icons give
-    // pixmaps at the screen's full resolution; all must be set before the
-    // application object exists. The factor is taken as it is: at 150 %
-    // (a common laptop setting) Qt 5 would otherwise round it to 200 % and
-    // draw everything but the text a third too large.
+    // pixmaps at the screen's full resolution, with the factor rounded as
+    // suits the platform; all must be set before the application object
+    // exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(scaleFactorRounding());
     QApplication app(argc, argv);
     Table window;
     window.show();

@@ -1,7 +1,8 @@
 // The built program with its standard output on a pipe whose reader has
 // gone, as when it is piped into a program that ended: the lines it cannot
-// write are dropped, and it goes on. Unix only: elsewhere there is no
-// SIGPIPE.
+// write are dropped, and it goes on. And lines written as the program
+// writes them into a pipe whose reader does not read: it still ends when it
+// is done. Unix only: elsewhere there is no SIGPIPE.
 #include <QTest>
 
 #include <csignal>
@@ -15,6 +16,7 @@ class tst_ClosedPipe : public QObject
 private slots:
     void outputToClosedPipe_data();
     void outputToClosedPipe();
+    void readerThatDoesNotReadKeepsNothingRunning();
 };
 
 void tst_ClosedPipe::outputToClosedPipe_data()
@@ -64,6 +66,42 @@ void tst_ClosedPipe::outputToClosedPipe()
         return;
     }
     QVERIFY2(!WIFSIGNALED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void tst_ClosedPipe::readerThatDoesNotReadKeepsNothingRunning()
+{
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    // Far more than a pipe holds (64 KB), written as the editor writes its
+    // lines, into a pipe whose reader (this test) never reads.
+    QByteArray helper = WRITELINES_HELPER;
+    QByteArray count = "20000";
+    std::vector<char *> argv{helper.data(), count.data(), nullptr};
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+
+    // It waits a moment for a reader that reads, then ends.
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 10000 && ended == 0; waited += 50) {
+        QTest::qSleep(50);
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::close(pipeEnds[0]);
+    QVERIFY2(ended == child, "still running 10 s after its work was done");
+    QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 

@@ -3,8 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <unistd.h>
 
 void writeStandardStream(StandardStream stream, const QString &text)
 {
@@ -13,9 +14,20 @@ void writeStandardStream(StandardStream stream, const QString &text)
     // and the line is dropped.
     static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     Q_UNUSED(pipeSignalIgnored)
-    std::FILE *file = stream == StandardStream::Output ? stdout : stderr;
+    // Straight to the file descriptor, not through the C library's stream:
+    // a write that waits for a reader then holds no lock that the program's
+    // exit would wait for.
+    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
-    std::fflush(file);
-    std::clearerr(file);
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
 }

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -76,7 +76,7 @@ Delivery &delivery()
         auto *created = new Delivery;
         try {
             std::thread(writeQueued, created).detach();
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) { // std::system_error, or std::bad_alloc for its state
             created->direct = true;
         }
         return created;

@@ -4,9 +4,28 @@
 
 namespace tablememory {
 
+namespace {
+
+// The toolkit's table of item pointers for this many cells as allocated:
+// QVector grows to the next power of two of bytes. Windows commits all of
+// it, and refuses what it cannot commit; Linux only what is touched.
+qint64 pointerTableBytes(qint64 cells)
+{
+    qint64 table = 1;
+    while (table < cells * qint64(sizeof(void *)))
+        table *= 2;
+    return table;
+}
+
+} // namespace
+
 qint64 gridBytes(qint64 rows, qint64 columns, qint64 items)
 {
-    return items * kBytesPerCell + (rows * columns - items) * kBytesPerEmptyCell + rows * kBytesPerRow;
+    const qint64 cells = rows * columns;
+    // Each cell's pointer is in kBytesPerCell or kBytesPerEmptyCell; the
+    // table's unused capacity comes on top.
+    const qint64 unusedCapacity = cells > 0 ? pointerTableBytes(cells) - cells * qint64(sizeof(void *)) : 0;
+    return items * kBytesPerCell + (cells - items) * kBytesPerEmptyCell + rows * kBytesPerRow + unusedCapacity;
 }
 
 qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt)
@@ -17,12 +36,8 @@ qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 colum
     qint64 bytes = newItems * kBytesPerCell + std::max<qint64>(0, newCells - newItems) * kBytesPerEmptyCell
         + std::max<qint64>(0, rows - oldRows) * kBytesPerRow;
     bytes += newCells * qint64(sizeof(void *)); // the copies, made first
-    if (cells > oldCells) {
-        qint64 table = 1;
-        while (table < cells * qint64(sizeof(void *)))
-            table *= 2;
-        bytes += table;
-    }
+    if (cells > oldCells)
+        bytes += pointerTableBytes(cells);
     if (rebuilt)
         bytes += oldCells * qint64(sizeof(void *));
     return bytes;

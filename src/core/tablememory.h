@@ -27,7 +27,8 @@ constexpr qint64 kBytesPerEmptyCell = qint64(sizeof(void *));
 constexpr qint64 kBytesPerRow = 32;
 
 // The bytes the grid takes for rows x columns cells of which `items` hold
-// an item.
+// an item, with the unused capacity of the toolkit's table of item pointers,
+// which Windows commits.
 qint64 gridBytes(qint64 rows, qint64 columns, qint64 items);
 
 // What a command that reshapes the grid from oldRows x oldColumns to rows x

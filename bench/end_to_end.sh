@@ -12,6 +12,9 @@
 # clone one column; delete every row (Ctrl+A).
 #
 # Usage: bench/end_to_end.sh PROGRAM FILE RUNS
+# A Windows build (PROGRAM ending in .exe) runs under wine in the prefix
+# WINEPREFIX names, with Windows' own file dialogs (scripts/windows/with-wine
+# makes one).
 # Prints one Markdown table row a step: its name, the median milliseconds,
 # each run's milliseconds and the median resident megabytes it added; then
 # a row with the median milliseconds an idle window takes to answer a
@@ -23,6 +26,11 @@ shopt -s inherit_errexit
 program=$(realpath "$1")
 file=$(realpath "$2")
 runs=$3
+wine=0
+if [[ $program == *.exe ]]; then
+    wine=1
+    [[ -n ${WINEPREFIX:-} ]] || { echo "$0: WINEPREFIX must be set for a Windows build" >&2; exit 2; }
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-end-to-end.XXXXXX")
 mkdir -p "$work/home" "$work/runtime"
@@ -35,6 +43,7 @@ cleanup() {
     for pid in "$program_pid" "$wm_pid" "$xvfb_pid"; do
         [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
     done
+    ((wine)) && wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,14 +63,15 @@ wm_pid=$!
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 poll 20 wm_running || fail "the window manager evilwm did not start"
 
-windows_titled() { x search --onlyvisible --pid "$program_pid" --name "$1" 2>/dev/null; }
+program_windows() { x search --onlyvisible --pid "$program_pid" "$@" 2>/dev/null; }
+windows_titled() { program_windows --name "$1"; }
 # A visible window of the program that is neither the main window nor a
 # dialog or the progress window: the context menu. Each window's name is
 # asked once, so that one look costs one call.
 declare -A window_names=()
 find_popup() {
     local id
-    for id in $(x search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    for id in $(program_windows); do
         [[ $id == "$main_window" ]] && continue
         [[ -v window_names[$id] ]] || window_names[$id]=$(x getwindowname "$id" 2>/dev/null || true)
         [[ ${window_names[$id]} == @(选取文件|请稍候) ]] && continue
@@ -73,18 +83,22 @@ find_popup() {
 find_popup_gone() { ! find_popup >/dev/null; }
 dialog_open() {
     local id
-    for id in $(x search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    for id in $(program_windows); do
         [[ $(x getwindowname "$id" 2>/dev/null) == 选取文件 ]] && return 0
     done
     return 1
 }
 dialog_closed() { ! dialog_open; }
+# Types a path into the file dialog, as Windows names it under wine.
+type_path() {
+    if ((wine)); then x type --delay 2 "$(winepath -w "$1")"; else x type --delay 2 "$1"; fi
+}
 
 # What the program shows now: "popup" when its context menu is up, else
 # "progress" when its progress window is, else nothing.
 program_shows() {
     local id shows=""
-    for id in $(x search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    for id in $(program_windows); do
         [[ $id == "$main_window" ]] && continue
         [[ -v window_names[$id] ]] || window_names[$id]=$(x getwindowname "$id" 2>/dev/null || true)
         case ${window_names[$id]} in
@@ -143,11 +157,15 @@ declare -A times=() added=()
 idles=()
 for ((run = 0; run < runs; run++)); do
     rm -f "$work/zz-saved.csv"
-    # The plain Qt look and Qt's own file dialog, as in the desktop tests.
-    env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-        -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
-        XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
-        "$program" >/dev/null 2>"$work/stderr" &
+    if ((wine)); then
+        wine "$program" >/dev/null 2>"$work/stderr" &
+    else
+        # The plain Qt look and Qt's own file dialog, as in the desktop tests.
+        env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+            -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
+            XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
+            "$program" >/dev/null 2>"$work/stderr" &
+    fi
     program_pid=$!
     window_names=()
     find_main() { windows_titled '^OrvanelV1\.1 ' | head -n1; }
@@ -172,7 +190,7 @@ for ((run = 0; run < runs; run++)); do
             # A name the folder's other entries share no first letter with:
             # the dialog's completer offers nothing for it, so no popup of its
             # own takes the right-click that follows.
-            if [[ $step == load ]]; then x type --delay 2 "$file"; else x type --delay 2 "$work/zz-saved.csv"; fi
+            if [[ $step == load ]]; then type_path "$file"; else type_path "$work/zz-saved.csv"; fi
             sleep 0.5
             before=$(resident_kb)
             start=$(now_ms)

@@ -14,6 +14,7 @@
 #include "core/textsave.h"
 #include "gridops.h"
 #include "allocationcount.h"
+#include "freshmemory.h"
 #include "processmemory.h"
 #include "table.h"
 
@@ -362,6 +363,26 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     }
 }
 
+// What writing fresh memory costs this process, with each size of page the
+// platform gives an ordinary program: the price of every page a large
+// command touches for the first time.
+void reportFreshMemory(int runs)
+{
+    const std::int64_t bytes = std::int64_t(256) << 20;
+    report("\n| fresh memory, 256 MB written a page at a time | ms | µs a 4 KiB |\n|---|---:|---:|\n");
+    for (const auto pages : {freshmemory::Pages::Small, freshmemory::Pages::Large}) {
+        const char *name = pages == freshmemory::Pages::Small ? "4 KiB pages" : "2 MiB pages";
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run)
+            times.push_back(freshmemory::touchMs(bytes, pages));
+        const double ms = median(times);
+        if (ms < 0)
+            report("| %s | not given | |\n", name);
+        else
+            report("| %s | %.0f | %.2f |\n", name, ms, ms * 1000 / double(bytes / 4096));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -413,6 +434,7 @@ int main(int argc, char *argv[])
     report("# Orvanel benchmark: %s, %s, Qt %s; median of %d runs\n",
            QSysInfo::prettyProductName().toUtf8().constData(), ORVANEL_ALLOCATOR, qVersion(), runs);
     report("# memory: %s\n", processmemory::description());
+    reportFreshMemory(runs);
     for (const qint64 size : sizes)
         benchmarkSize(size * 1000000, runs, dir.path());
     return 0;

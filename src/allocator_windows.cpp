@@ -12,15 +12,15 @@ namespace {
 // mimalloc finds the calling thread's heap in a thread-local variable, which
 // GCC for Windows reaches through its emulation of thread-local storage: a
 // call that takes a lock (pthread_getspecific) on every allocation, some 4 %
-// of a large load. The thread that starts the program does nearly all the
+// of a large load under wine. The thread that starts the program does nearly all the
 // allocating and keeps its heap, the backing heap, for the whole process, so
 // its allocations name that heap directly; the thread is told by its
 // environment block, which no other thread shares while it lives. Both are
 // set before main runs; an allocation made earlier takes the general path.
-const void* const mainThread = NtCurrentTeb();
-mi_heap_t* const mainHeap = mi_heap_get_backing();
+const void *const mainThread = NtCurrentTeb();
+mi_heap_t *const mainHeap = mi_heap_get_backing();
 
-void* allocate(std::size_t size)
+void *allocate(std::size_t size)
 {
     if (NtCurrentTeb() == mainThread && mainHeap)
         return mi_heap_alloc_new(mainHeap, size);
@@ -29,42 +29,42 @@ void* allocate(std::size_t size)
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return mi_new_nothrow(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return mi_new_nothrow(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return mi_new_aligned(size, size_t(align)); }
-void* operator new[](std::size_t size, std::align_val_t align) { return mi_new_aligned(size, size_t(align)); }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+void *operator new(std::size_t size) { return allocate(size); }
+void *operator new[](std::size_t size) { return allocate(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return mi_new_nothrow(size); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return mi_new_nothrow(size); }
+void *operator new(std::size_t size, std::align_val_t align) { return mi_new_aligned(size, size_t(align)); }
+void *operator new[](std::size_t size, std::align_val_t align) { return mi_new_aligned(size, size_t(align)); }
+void *operator new(std::size_t size, std::align_val_t align, const std::nothrow_t &) noexcept
 {
     return mi_new_aligned_nothrow(size, size_t(align));
 }
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+void *operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t &) noexcept
 {
     return mi_new_aligned_nothrow(size, size_t(align));
 }
 
-void operator delete(void* p) noexcept { mi_free(p); }
-void operator delete[](void* p) noexcept { mi_free(p); }
-void operator delete(void* p, std::size_t size) noexcept { mi_free_size(p, size); }
-void operator delete[](void* p, std::size_t size) noexcept { mi_free_size(p, size); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { mi_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { mi_free(p); }
-void operator delete(void* p, std::align_val_t align) noexcept { mi_free_aligned(p, size_t(align)); }
-void operator delete[](void* p, std::align_val_t align) noexcept { mi_free_aligned(p, size_t(align)); }
-void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept
+void operator delete(void *p) noexcept { mi_free(p); }
+void operator delete[](void *p) noexcept { mi_free(p); }
+void operator delete(void *p, std::size_t size) noexcept { mi_free_size(p, size); }
+void operator delete[](void *p, std::size_t size) noexcept { mi_free_size(p, size); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { mi_free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { mi_free(p); }
+void operator delete(void *p, std::align_val_t align) noexcept { mi_free_aligned(p, size_t(align)); }
+void operator delete[](void *p, std::align_val_t align) noexcept { mi_free_aligned(p, size_t(align)); }
+void operator delete(void *p, std::size_t size, std::align_val_t align) noexcept
 {
     mi_free_size_aligned(p, size, size_t(align));
 }
-void operator delete[](void* p, std::size_t size, std::align_val_t align) noexcept
+void operator delete[](void *p, std::size_t size, std::align_val_t align) noexcept
 {
     mi_free_size_aligned(p, size, size_t(align));
 }
-void operator delete(void* p, std::align_val_t align, const std::nothrow_t&) noexcept
+void operator delete(void *p, std::align_val_t align, const std::nothrow_t &) noexcept
 {
     mi_free_aligned(p, size_t(align));
 }
-void operator delete[](void* p, std::align_val_t align, const std::nothrow_t&) noexcept
+void operator delete[](void *p, std::align_val_t align, const std::nothrow_t &) noexcept
 {
     mi_free_aligned(p, size_t(align));
 }

@@ -37,7 +37,7 @@ void onOtherThread(Work work)
 
 void tst_Allocator::eachThreadAllocatesFromItsOwnHeap()
 {
-    mi_heap_t* const mainHeap = mi_heap_get_backing();
+    mi_heap_t *const mainHeap = mi_heap_get_backing();
     std::unique_ptr<char[]> mainBlock(new char[40]);
     QVERIFY(mi_heap_check_owned(mainHeap, mainBlock.get()));
 
@@ -58,16 +58,16 @@ void tst_Allocator::blocksAreFreedFromAnyThread()
     // and are handed out again; and the other way round.
     for (int round = 0; round < 3; ++round) {
         std::unique_ptr<int> mainBlocks[1000];
-        for (auto& block : mainBlocks)
+        for (auto &block : mainBlocks)
             block.reset(new int(round));
         std::unique_ptr<int> otherBlocks[1000];
         onOtherThread([&] {
-            for (auto& block : mainBlocks)
+            for (auto &block : mainBlocks)
                 block.reset();
-            for (auto& block : otherBlocks)
+            for (auto &block : otherBlocks)
                 block.reset(new int(round));
         });
-        for (auto& block : otherBlocks) {
+        for (auto &block : otherBlocks) {
             QCOMPARE(*block, round);
             block.reset();
         }
@@ -95,10 +95,10 @@ void tst_Allocator::requestBeyondMemoryThrows()
         try {
             // Kept where the compiler must store it, so that it cannot leave
             // the request out.
-            static char* volatile block;
+            static char *volatile block;
             block = new char[bytes];
             delete[] block;
-        } catch (const std::bad_alloc&) {
+        } catch (const std::bad_alloc &) {
             threw = true;
         }
         const std::unique_ptr<char[]> block(new (std::nothrow) char[bytes]);

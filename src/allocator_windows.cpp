@@ -12,11 +12,12 @@ namespace {
 // mimalloc finds the calling thread's heap in a thread-local variable, which
 // GCC for Windows reaches through its emulation of thread-local storage: a
 // call that takes a lock (pthread_getspecific) on every allocation, some 4 %
-// of a large load under wine. The thread that starts the program does nearly all the
-// allocating and keeps its heap, the backing heap, for the whole process, so
-// its allocations name that heap directly; the thread is told by its
-// environment block, which no other thread shares while it lives. Both are
-// set before main runs; an allocation made earlier takes the general path.
+// of a large load under wine. The thread that starts the program does nearly
+// all the allocating and keeps its heap, the backing heap, for the whole
+// process, so its allocations name that heap directly; the thread is told by
+// its environment block, which no other thread shares while it lives. Both
+// are set before main runs; an allocation made earlier takes the general
+// path.
 const void *const mainThread = NtCurrentTeb();
 mi_heap_t *const mainHeap = mi_heap_get_backing();
 

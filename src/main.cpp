@@ -4,6 +4,7 @@
 #include "core/consoleout.h"
 #include "core/programarguments.h"
 #include "core/scalefactor.h"
+#include "core/standardstream.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    prepareStandardStreams();
+
     // The command line is read before the application object exists, so that
     // a bad option ends the program before anything of the desktop is touched.
     QStringList arguments = programArguments(argc, argv);

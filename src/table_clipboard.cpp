@@ -30,8 +30,8 @@ void Table::keyPressEvent(QKeyEvent *event)
         return;
     }
     const qint64 needed = tablememory::clipboardBytes(length);
-    const qint64 available = memoryinfo::availableBytes();
-    if (available >= 0 && needed > available) {
+    std::int64_t available = 0;
+    if (!memoryinfo::fits(needed, &available)) {
         reportFailure(QStringLiteral("复制所选区域需要约 %1 MB 内存，当前只有 %2 MB 可用，未复制。")
                           .arg(tablememory::megabytesUp(needed)).arg(tablememory::megabytesDown(available)));
         return;

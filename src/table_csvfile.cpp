@@ -3,6 +3,7 @@
 
 #include "core/consoleout.h"
 #include "core/csvformat.h"
+#include "core/dialogfolder.h"
 #include "core/fileio.h"
 #include "core/memoryinfo.h"
 #include "core/tablememory.h"
@@ -10,7 +11,6 @@
 #include "gridops.h"
 #include "longwork.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -44,7 +44,7 @@ void Table::slot_btn_chooseFile()
 {
     data.clear();
     QString selectedFilter;
-    const QString path = QFileDialog::getOpenFileName(this, kDialogCaption, QDir::currentPath(),
+    const QString path = QFileDialog::getOpenFileName(this, kDialogCaption, dialogfolder::current(),
                                                       kDialogFilter, &selectedFilter);
     if (path.isEmpty()) {
         writeCancelLines();
@@ -107,8 +107,8 @@ void Table::load_data(const QString &fileName_choose)
         }
         // The parsed rows are already in memory; the grid is what comes on top.
         const qint64 needed = tablememory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
-        const qint64 available = memoryinfo::availableBytes();
-        if (available >= 0 && needed > available) {
+        std::int64_t available = 0;
+        if (!memoryinfo::fits(needed, &available)) {
             return {QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
                         .arg(parsed.rows.size()).arg(parsed.columnCount).arg(tablememory::megabytesUp(needed))
                         .arg(tablememory::megabytesDown(available)).arg(fileName_choose), true};
@@ -130,7 +130,7 @@ void Table::load_data(const QString &fileName_choose)
 void Table::save_csv()
 {
     QString selectedFilter;
-    const QString path = QFileDialog::getSaveFileName(this, kDialogCaption, QDir::currentPath(),
+    const QString path = QFileDialog::getSaveFileName(this, kDialogCaption, dialogfolder::current(),
                                                       kDialogFilter, &selectedFilter);
     if (path.isEmpty()) {
         writeCancelLines();

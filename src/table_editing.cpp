@@ -73,8 +73,8 @@ bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64
     }
     const qint64 needed = tablememory::reshapeBytes(tableWidget->rowCount(), tableWidget->columnCount(), rows,
                                                     columns, newItems, rebuilt);
-    const qint64 available = memoryinfo::availableBytes();
-    if (available >= 0 && needed > available) {
+    std::int64_t available = 0;
+    if (!memoryinfo::fits(needed, &available)) {
         reportFailure(QStringLiteral("%1需要约 %2 MB 内存，当前只有 %3 MB 可用，表格未改动。")
                           .arg(command).arg(tablememory::megabytesUp(needed))
                           .arg(tablememory::megabytesDown(available)));

@@ -72,19 +72,15 @@ Function OrvanelRefuseOtherScope
   ${EndIf}
 FunctionEnd
 
-; A Start-menu entry that starts the program in the user's Documents, where
-; the file dialogs then open, not in the program's own folder. For all users
-; the folder is written as each user's own (%USERPROFILE%\Documents, as
-; Windows' Command Prompt entry writes %HOMEDRIVE%%HOMEPATH%), which the
-; desktop expands when the entry is started; a Documents folder moved
-; elsewhere is found only in the per-user entry.
+; A Start-menu entry that starts the program in its own folder, which
+; exists for every user as long as the program is installed. Explorer
+; refuses an entry whose start folder is missing, which Documents can be:
+; OneDrive's folder backup and folder-redirection policies move it, before
+; the installation or after. Started in its own folder, the program opens
+; its file dialogs in the user's Documents as Windows names it then.
 !macro ORVANEL_CREATE_SHORTCUT LINK TARGET
   Push $OUTDIR
-  ${If} $SV_ALLUSERS == "AllUsers"
-    StrCpy $OUTDIR "%USERPROFILE%\Documents"
-  ${Else}
-    StrCpy $OUTDIR "$DOCUMENTS"
-  ${EndIf}
+  StrCpy $OUTDIR "$INSTDIR"
   CreateShortCut "${LINK}" "${TARGET}"
   Pop $OUTDIR
 !macroend

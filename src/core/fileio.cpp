@@ -64,13 +64,74 @@ ReadResult readWholeFile(const QString &path, const Progress &progress)
     return result;
 }
 
+QString failureNotice(const QString &path, const filereplace::Failure &failure)
+{
+    using filereplace::Reason;
+    QString why;
+    switch (failure.reason) {
+    case Reason::None:
+        return QString();
+    case Reason::NoFolder:
+        why = QStringLiteral("文件夹不存在");
+        break;
+    case Reason::CannotCreate:
+        why = QStringLiteral("无法在该文件夹中新建文件");
+        break;
+    case Reason::IsFolder:
+        why = QStringLiteral("所选路径是文件夹");
+        break;
+    case Reason::DiskFull:
+        why = QStringLiteral("磁盘空间不足");
+        break;
+    case Reason::NoPermission:
+        why = QStringLiteral("没有写入权限，或文件是只读的");
+        break;
+    case Reason::OldFileHeld:
+        why = QStringLiteral("文件正被其他程序打开，例如 Excel；请关闭它后再保存");
+        break;
+    case Reason::NewFileHeld:
+        why = QStringLiteral("刚写好的新文件一直被其他程序占用，例如杀毒软件或同步程序；请稍后再保存");
+        break;
+    case Reason::System:
+        why = failure.systemMessage.isEmpty() ? QStringLiteral("系统错误代码 %1").arg(failure.systemCode)
+                                              : failure.systemMessage;
+        break;
+    }
+    QString notice;
+    switch (failure.step) {
+    case filereplace::Step::Open:
+        notice = QStringLiteral("无法写入文件：%1（%2）");
+        break;
+    case filereplace::Step::Write:
+        notice = QStringLiteral("写入文件出错：%1（%2）");
+        break;
+    case filereplace::Step::Place:
+        notice = QStringLiteral("无法保存文件：%1（%2）");
+        break;
+    }
+    notice = notice.arg(path, why);
+    if (!failure.keptAs.isEmpty()) {
+        notice += QStringLiteral("。原文件已不在该位置；表格已完整保存在 %1，请把它改名为 %2")
+                      .arg(failure.keptAs, QFileInfo(path).fileName());
+    }
+    return notice;
+}
+
 NewFile::NewFile(const QString &path)
     : path(path)
 {
-    file = filereplace::openBeside(path, &error_);
+    filereplace::Failure failure;
+    file = filereplace::openBeside(path, &failure);
+    if (!file)
+        fail(failure);
 }
 
 NewFile::~NewFile() = default;
+
+void NewFile::fail(const filereplace::Failure &failure)
+{
+    error_ = failureNotice(path, failure);
+}
 
 bool NewFile::write(const char *data, qint64 size)
 {
@@ -79,18 +140,24 @@ bool NewFile::write(const char *data, qint64 size)
     qint64 written = 0;
     while (error_.isEmpty() && written < size) {
         const qint64 count = file->write(data + written, size - written);
-        if (count <= 0)
-            error_ = QStringLiteral("写入文件出错：%1（%2）").arg(path, file->errorString());
-        else
+        if (count <= 0) {
+            filereplace::Failure failure;
+            failure.step = filereplace::Step::Write;
+            failure.reason = filereplace::Reason::System;
+            failure.systemMessage = file->errorString();
+            fail(failure);
+        } else {
             written += count;
+        }
     }
     return error_.isEmpty();
 }
 
-bool NewFile::commit()
+bool NewFile::commit(const Progress &progress)
 {
-    if (error_.isEmpty())
-        filereplace::putInPlace(*file, path, &error_);
+    filereplace::Failure failure;
+    if (error_.isEmpty() && !filereplace::putInPlace(*file, path, progress, &failure))
+        fail(failure);
     return error_.isEmpty();
 }
 
@@ -104,7 +171,10 @@ QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progr
         if (progress)
             progress(written, bytes.size());
     }
-    file.commit();
+    file.commit([&](qint64, qint64) {
+        if (progress)
+            progress(bytes.size(), bytes.size());
+    });
     return file.error();
 }
 

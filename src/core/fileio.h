@@ -1,6 +1,7 @@
 #ifndef FILEIO_H
 #define FILEIO_H
 
+#include "filereplace.h"
 #include "progress.h"
 
 #include <QByteArray>
@@ -11,7 +12,8 @@
 class QFileDevice;
 
 // Whole-file reads and atomic whole-file writes. Failures come back as a
-// Chinese sentence that names the path, ready to be shown to the user.
+// Chinese sentence that names the path, ready to be shown to the user; the
+// sentences for saving are all made by failureNotice().
 namespace fileio {
 
 // Larger files are refused: the whole file is read into one QByteArray,
@@ -28,9 +30,12 @@ struct ReadResult {
 // FIFO, a device) or that is larger than kMaxReadSize.
 ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 
-// A file written in pieces beside the path and then put in place, so that a
-// failed write leaves whatever was at the path untouched. A NewFile that is
-// not committed leaves nothing behind when it ends.
+// A file written in pieces beside the path, flushed to the disk and then put
+// in place, so that a failed write leaves whatever was at the path
+// untouched. A NewFile that is not committed leaves nothing behind when it
+// ends. The one exception is Windows taking the old file away and then
+// refusing the new one its name: the new file then stays beside the path,
+// and error() says where.
 //
 // Where the filesystem has unnamed files (Linux: ext4, xfs, btrfs, tmpfs...),
 // the new file has no name until it is put in place, so a process killed
@@ -52,15 +57,21 @@ public:
     // Appends the bytes; false once anything has failed.
     bool write(const char *data, qint64 size);
     // Puts the file in place; false when that or anything before failed.
-    bool commit();
+    // Waiting for another program to let go of a file reports progress.
+    bool commit(const Progress &progress = {});
     // Why it failed, empty while nothing has.
     QString error() const { return error_; }
 
 private:
+    void fail(const filereplace::Failure &failure);
+
     QString path;
     std::unique_ptr<QFileDevice> file;
     QString error_;
 };
+
+// The notice for a save that failed so.
+QString failureNotice(const QString &path, const filereplace::Failure &failure);
 
 // The whole of the bytes as a NewFile. Returns the error, empty on success.
 QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress = {});

@@ -2,9 +2,11 @@
 // with ReplaceFileW, which keeps what Windows keeps per file and a rename
 // would drop: its permissions (ACL), attributes such as hidden, its creation
 // time and alternate data streams such as the mark of a download. A new
-// file is renamed into place. The reasons are the editor's own, in Chinese,
-// and say what the user can do.
+// file is renamed into place. What to do when is windowsreplace's; here
+// are the calls themselves.
 #include "filereplace.h"
+
+#include "windowsreplace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,79 +14,128 @@
 
 #include <windows.h>
 
+static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
+                  && windowsreplace::kLockViolation == ERROR_LOCK_VIOLATION
+                  && windowsreplace::kAccessDenied == ERROR_ACCESS_DENIED
+                  && windowsreplace::kFileNotFound == ERROR_FILE_NOT_FOUND
+                  && windowsreplace::kPathNotFound == ERROR_PATH_NOT_FOUND
+                  && windowsreplace::kDiskFull == ERROR_DISK_FULL
+                  && windowsreplace::kHandleDiskFull == ERROR_HANDLE_DISK_FULL
+                  && windowsreplace::kFileExists == ERROR_FILE_EXISTS
+                  && windowsreplace::kAlreadyExists == ERROR_ALREADY_EXISTS
+                  && windowsreplace::kUnableToRemoveReplaced == ERROR_UNABLE_TO_REMOVE_REPLACED
+                  && windowsreplace::kUnableToMoveReplacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT
+                  && windowsreplace::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+                  && windowsreplace::kDirectoryAttribute == FILE_ATTRIBUTE_DIRECTORY,
+              "the codes windowsreplace tells apart are Windows' own");
+
 namespace filereplace {
 
 namespace {
 
-// A refusal that may pass: antivirus, the search indexer and cloud-sync
-// clients open a new file for a moment. Tried again for about a second.
-constexpr int kAttempts = 20;
-constexpr DWORD kPauseMs = 50;
-
-bool mayPass(DWORD error)
+const wchar_t *wide(const QString &path)
 {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED
-        || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return reinterpret_cast<const wchar_t *>(path.utf16());
 }
 
-QString reason(DWORD error)
+quint32 lastError(BOOL done)
 {
-    switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-        return QStringLiteral("文件正被其他程序打开，例如 Excel；请关闭它后再保存");
-    case ERROR_ACCESS_DENIED:
-        return QStringLiteral("没有写入权限，或文件是只读的");
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return QStringLiteral("磁盘空间不足");
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND:
-        return QStringLiteral("文件夹不存在");
-    default:
-        return QStringLiteral("系统错误代码 %1").arg(error);
+    return done ? ERROR_SUCCESS : GetLastError();
+}
+
+// The name the calls get: full, and in the long form, as Qt's file engine
+// gives its own calls (QFSFileEnginePrivate::longFileName), so that a path
+// Qt wrote the new file at is never too long to put in place.
+QString callName(const QString &path)
+{
+    const QString given = QDir::toNativeSeparators(path);
+    if (given.startsWith(QLatin1String("\\\\.\\")))
+        return given;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(wide(given), DWORD(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(wide(given), DWORD(full.size()), &full[0], nullptr);
     }
+    if (length == 0 || length >= full.size())
+        return windowsreplace::longPathForm(given);
+    full.resize(length);
+    QString result = QString::fromStdWString(full);
+    // GetFullPathNameW drops a trailing blank; Qt puts it back, so that such
+    // a name stays the invalid one it is.
+    if (given.endsWith(QLatin1Char(' ')))
+        result += QLatin1Char(' ');
+    return windowsreplace::longPathForm(result);
 }
 
-std::wstring native(const QString &path)
+class WindowsFiles : public windowsreplace::Files
 {
-    return QDir::toNativeSeparators(path).toStdWString();
-}
-
-// Whether the file can be taken away now, as replacing it does. Asked
-// first, because ReplaceFileW may leave a temporary file of its own beside
-// it when it fails on a file held open (wine's always does).
-DWORD takeable(const std::wstring &path)
-{
-    const HANDLE handle = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    CloseHandle(handle);
-    return ERROR_SUCCESS;
-}
+public:
+    bool attributes(const QString &path, quint32 *attributes) override
+    {
+        const DWORD found = GetFileAttributesW(wide(path));
+        *attributes = found;
+        return found != INVALID_FILE_ATTRIBUTES;
+    }
+    quint32 setAttributes(const QString &path, quint32 attributes) override
+    {
+        return lastError(SetFileAttributesW(wide(path), attributes));
+    }
+    quint32 openForDelete(const QString &path) override
+    {
+        const HANDLE handle = CreateFileW(wide(path), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        CloseHandle(handle);
+        return ERROR_SUCCESS;
+    }
+    quint32 flush(const QString &path) override
+    {
+        // FlushFileBuffers writes out what is cached for the file, whichever
+        // handle wrote it.
+        const HANDLE handle = CreateFileW(wide(path), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        const quint32 error = lastError(FlushFileBuffers(handle));
+        CloseHandle(handle);
+        return error;
+    }
+    quint32 replace(const QString &replaced, const QString &replacement) override
+    {
+        return lastError(ReplaceFileW(wide(replaced), wide(replacement), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                      nullptr, nullptr));
+    }
+    quint32 move(const QString &from, const QString &to) override
+    {
+        return lastError(MoveFileExW(wide(from), wide(to), MOVEFILE_WRITE_THROUGH));
+    }
+    quint32 remove(const QString &path) override { return lastError(DeleteFileW(wide(path))); }
+    void pause(int ms) override { Sleep(DWORD(ms)); }
+};
 
 // The new file, named NAME.XXXXXX beside the path, and removed when it goes
-// unless it was put in place. (A QTemporaryFile keeps its handle open after
-// close(), which would refuse the replacement.)
+// unless it was handed over to be put in place. (A QTemporaryFile keeps its
+// handle open after close(), which would refuse the replacement.)
 class FileBeside : public QFile
 {
 public:
     using QFile::QFile;
     ~FileBeside() override
     {
-        if (!placed) {
+        if (!handedOver && !fileName().isEmpty()) {
             close();
             remove();
         }
     }
-    bool placed = false;
+    bool handedOver = false;
 };
 
 } // namespace
 
-std::unique_ptr<QFileDevice> openBeside(const QString &path, QString *error)
+std::unique_ptr<QFileDevice> openBeside(const QString &path, Failure *failure)
 {
     QString name;
     {
@@ -95,53 +146,32 @@ std::unique_ptr<QFileDevice> openBeside(const QString &path, QString *error)
     }
     auto file = std::make_unique<FileBeside>(name);
     if (name.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        *error = QStringLiteral("无法写入文件：%1（%2）")
-                     .arg(path, folder.isDir() ? QStringLiteral("无法在该文件夹中新建文件") : reason(ERROR_PATH_NOT_FOUND));
+        failure->step = Step::Open;
+        failure->reason = QFileInfo(QFileInfo(path).absolutePath()).isDir() ? Reason::CannotCreate : Reason::NoFolder;
         return nullptr;
     }
     return file;
 }
 
-bool putInPlace(QFileDevice &file, const QString &path, QString *error)
+bool putInPlace(QFileDevice &file, const QString &path, const Progress &progress, Failure *failure)
 {
     auto &written = static_cast<FileBeside &>(file);
-    const std::wstring from = native(written.fileName());
-    const std::wstring to = native(path);
+    const qint64 size = written.size();
     // Closed, so that the last of its buffer is written and nothing holds it.
     written.close();
     if (written.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("写入文件出错：%1（%2）").arg(path, reason(ERROR_DISK_FULL));
+        failure->step = Step::Write;
+        failure->reason = Reason::DiskFull;
         return false;
     }
-    DWORD failure = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const DWORD attributes = GetFileAttributesW(to.c_str());
-        const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
-        failure = replacing ? takeable(to) : DWORD(ERROR_SUCCESS);
-        if (failure == ERROR_SUCCESS) {
-            const BOOL placed = replacing
-                ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
-            if (placed) {
-                written.placed = true;
-                // ReplaceFileW carries the attributes over; wine's does not.
-                if (replacing && GetFileAttributesW(to.c_str()) != attributes)
-                    SetFileAttributesW(to.c_str(), attributes);
-                return true;
-            }
-            failure = GetLastError();
-        }
-        // The old file has gone and the new one still has its own name: the
-        // next attempt renames it into place.
-        if (failure == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            continue;
-        if (!mayPass(failure))
-            break;
-        Sleep(kPauseMs);
-    }
-    *error = QStringLiteral("无法保存文件：%1（%2）").arg(path, reason(failure));
-    return false;
+    // From here the steps remove the new file, or keep it when it is all
+    // that is left.
+    written.handedOver = true;
+    WindowsFiles files;
+    *failure = windowsreplace::putInPlace(files, callName(written.fileName()), callName(path), size, progress);
+    if (!failure->keptAs.isEmpty())
+        failure->keptAs = written.fileName();
+    return !failure->failed();
 }
 
 } // namespace filereplace

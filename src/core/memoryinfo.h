@@ -13,6 +13,10 @@ namespace memoryinfo {
 // the system told nothing.
 std::int64_t availableBytes();
 
+// Whether the process can still get `bytes` more. `available` is set to
+// what availableBytes() reported, for the notice of a refusal.
+bool fits(std::int64_t bytes, std::int64_t *available);
+
 } // namespace memoryinfo
 
 #endif

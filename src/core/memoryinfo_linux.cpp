@@ -126,4 +126,10 @@ std::int64_t availableBytes()
     return available;
 }
 
+bool fits(std::int64_t bytes, std::int64_t *available)
+{
+    *available = availableBytes();
+    return *available == kUnknown || bytes <= *available;
+}
+
 } // namespace memoryinfo

@@ -8,6 +8,10 @@ class QString;
 // the process when it returns: other programs read it while the editor runs.
 enum class StandardStream { Output, Error };
 
+// What the process does with its standard streams at start, before anything
+// else: the program calls it first thing.
+void prepareStandardStreams();
+
 void writeStandardStream(StandardStream stream, const QString &text);
 
 #endif

@@ -5,7 +5,29 @@
 #include <QString>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
+
+// Descriptors 0, 1 and 2 found closed (`orvanel >&-`, as some launchers and
+// service managers start programs) are opened on /dev/null. Otherwise the
+// next file or connection opened takes the stream's number: the X connection
+// gets descriptor 1 when only standard output is closed, and the X server
+// takes the first line written there for requests, so that the window
+// answers no more. Nothing before main keeps a descriptor open (the
+// libraries' initialisers open a file for a moment at most), so main is early
+// enough.
+void prepareStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open gives the lowest free number, the one just found closed. Not
+        // closed on exec: programs started from the editor inherit it as
+        // they would the streams it was given.
+        if (::open("/dev/null", O_RDWR) < 0)
+            return;
+    }
+}
 
 void writeStandardStream(StandardStream stream, const QString &text)
 {

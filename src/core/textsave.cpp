@@ -71,8 +71,13 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
             }
             attemptProgress.report();
         }
-        if (encoded && file.commit())
-            return QString();
+        if (encoded) {
+            // Once the bytes are all written, GBK would fail to be put in
+            // place the same way.
+            const bool written = file.error().isEmpty();
+            if (file.commit([&](qint64, qint64) { attemptProgress.report(); }) || written)
+                return file.error();
+        }
         if (!file.error().isEmpty())
             error = file.error();
         attemptProgress.startOver();

@@ -9,7 +9,8 @@
 
 // Saving a text of any length to a file, in pieces: no copy of the whole
 // text or of its bytes is ever held. UTF-8 first; when that attempt fails
-// anywhere (a character UTF-8 cannot hold, a failed write), GBK from the
+// before the file is written whole (a character UTF-8 cannot hold, a failed
+// write, a full disk, which the shorter GBK may fit), GBK from the
 // beginning, over the same path.
 namespace textsave {
 
@@ -30,7 +31,8 @@ public:
 
 // Writes the text to a new file that replaces the path once written whole,
 // each LF as lineBreak. Returns the error to show, empty on success; on
-// failure the path is left as it was.
+// failure the path is left as it was, unless the error says where the new
+// file was kept instead (filereplace.h).
 QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {});
 
 } // namespace textsave

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 class tst_FileIo : public QObject
 {
     Q_OBJECT
@@ -12,7 +16,47 @@ class tst_FileIo : public QObject
 private slots:
     void writeRefused_data();
     void writeRefused();
+    void pathPastMaxPath_data();
+    void pathPastMaxPath();
 };
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+#ifdef Q_OS_WIN
+// Whether ReplaceFileW takes a path past MAX_PATH in its long form, as
+// Windows does; wine's moves the old file aside through a buffer of
+// MAX_PATH characters.
+bool replacesPastMaxPath(const QString &folder)
+{
+    const QString replaced = folder + QStringLiteral("/replaced");
+    const QString replacement = folder + QStringLiteral("/replacement");
+    writeAll(replaced, "1");
+    writeAll(replacement, "2");
+    const auto longForm = [](const QString &path) {
+        return (QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(path)).toStdWString();
+    };
+    const bool replaces = ReplaceFileW(longForm(replaced).c_str(), longForm(replacement).c_str(), nullptr, 0,
+                                       nullptr, nullptr);
+    QFile::remove(replaced);
+    QFile::remove(replacement);
+    return replaces;
+}
+#endif
+
+} // namespace
 
 void tst_FileIo::writeRefused_data()
 {
@@ -47,6 +91,39 @@ void tst_FileIo::writeRefused()
              QStringList{"inside.csv"});
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("kept"));
+}
+
+void tst_FileIo::pathPastMaxPath_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("new file") << false;
+    QTest::newRow("over a file") << true;
+}
+
+// Past MAX_PATH (260 characters) Windows takes a path only in its long
+// form, which Qt gives its own calls and the save must give those that put
+// the file in place.
+void tst_FileIo::pathPastMaxPath()
+{
+    QFETCH(bool, fileThere);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/一个相当长的文件夹名字 with a rather long name");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/table.csv");
+    if (fileThere) {
+        writeAll(path, "old,file");
+#ifdef Q_OS_WIN
+        if (!replacesPastMaxPath(folder))
+            QSKIP("This system's ReplaceFileW takes no path past MAX_PATH (wine); Windows' does in the long form");
+#endif
+    }
+
+    QCOMPARE(fileio::writeWholeFile(path, "a,b\r\n1,2"), QString());
+    QCOMPARE(readAll(path), QByteArray("a,b\r\n1,2"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"table.csv"});
 }
 
 QTEST_APPLESS_MAIN(tst_FileIo)

@@ -10,9 +10,9 @@
 # xprop, ImageMagick (import, convert).
 # Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
 # exits non-zero when a scenario failed. The scenarios run in order against
-# one run of the program, each starting where the one before left it. On
-# failure the working folder with screenshots and the program's output is kept
-# and named.
+# one run of the program, each starting where the one before left it; the
+# last ones start it again with standard streams closed. On failure the
+# working folder with screenshots and the program's output is kept and named.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -63,6 +63,46 @@ fail() {
 }
 
 program_pid() { cat "$work/program.pid"; }
+pid_known() { [[ -s $work/program.pid ]]; }
+
+# start_program [FD...]: starts the program in the background with a home and
+# settings of its own, the plain Qt look and Qt's own file dialogs, in the
+# folder with the fixture; its standard output and error go to $work/stdout
+# and $work/stderr. The standard descriptors FD (0, 1, 2) are closed instead,
+# as `orvanel >&-` closes standard output.
+start_program() {
+    local in=3 out=4 err=5 fd
+    for fd in "$@"; do
+        case $fd in
+        0) in=- ;;
+        1) out=- ;;
+        2) err=- ;;
+        esac
+    done
+    pid_known && kill "$(program_pid)" 2>/dev/null || true
+    rm -f "$work/program.pid" "$work/status"
+    (
+        cd "$data"
+        exec 3</dev/null 4>"$work/stdout" 5>"$work/stderr"
+        env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+            -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
+            XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
+            "$program" --runtype e2e <&"$in" >&"$out" 2>&"$err" 3<&- 4>&- 5>&- &
+        echo $! >"$work/program.pid"
+        status=0
+        wait $! || status=$?
+        echo "$status" >"$work/status"
+    ) &
+    echo $! >"$work/runner.pid"
+    poll 5 pid_known
+}
+
+# Waits for the program's main window and writes its id to $work/main_window.
+find_main_window() {
+    find_main() { x search --all --onlyvisible --pid "$(program_pid)" --name '^OrvanelV1\.1   by Vellaquin\(Tormelind\)$' 2>/dev/null; }
+    poll 20 find_main >/dev/null || fail "no window titled 'OrvanelV1.1   by Vellaquin(Tormelind)' appeared"
+    find_main | head -n1 >"$work/main_window"
+}
 
 # The program's visible top-level windows, one id a line.
 visible_windows() { x search --onlyvisible --pid "$(program_pid)" 2>/dev/null || true; }
@@ -166,6 +206,19 @@ white_runs() {
          END { if (start >= 0) print start, NR - 1 }'
 }
 
+# Asks the window to close, as the close button of a title bar would
+# (evilwm's Ctrl+Alt+Escape on the window under the pointer), and waits for
+# the program to end with status 0.
+close_main_window() {
+    local point
+    point=$(cell_point 0 0)
+    x mousemove --window "$main_window" ${point}
+    x key ctrl+alt+Escape
+    exited() { [[ -s $work/status ]]; }
+    poll 10 exited || fail "the program still runs 10 s after its window was asked to close"
+    [[ $(cat "$work/status") == 0 ]] || fail "the program ended with status $(cat "$work/status")"
+}
+
 # Finds the cells on a screenshot of the window: the cells are white, framed
 # by grid lines, the row numbers to their left; the current cell is tinted.
 # Writes shell assignments of the cells' edges to $work/grid.
@@ -238,31 +291,14 @@ if ! poll 5 wm_running || ! kill -0 "$wm_pid" 2>/dev/null; then
     exit 1
 fi
 
-# The program runs with a home and settings of its own, the plain Qt look
-# and Qt's own file dialogs, in the folder with the fixture.
-(
-    cd "$data"
-    env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-        -u SESSION_MANAGER QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 HOME="$work/home" \
-        XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
-        "$program" --runtype e2e >"$work/stdout" 2>"$work/stderr" &
-    echo $! >"$work/program.pid"
-    status=0
-    wait $! || status=$?
-    echo "$status" >"$work/status"
-) &
-echo $! >"$work/runner.pid"
-pid_known() { [[ -s $work/program.pid ]]; }
-poll 5 pid_known
+start_program
 
 main_window=""
 
 # ---------------------------------------------------------------- scenarios
 
 starts_with_runtype() {
-    find_main() { x search --all --onlyvisible --pid "$(program_pid)" --name '^OrvanelV1\.1   by Vellaquin\(Tormelind\)$' 2>/dev/null; }
-    poll 20 find_main >/dev/null || fail "no window titled 'OrvanelV1.1   by Vellaquin(Tormelind)' appeared"
-    find_main | head -n1 >"$work/main_window"
+    find_main_window
     expect_stdout 0 $'e2e\n'
 }
 scenario "the window appears and --runtype is echoed first" starts_with_runtype
@@ -411,15 +447,7 @@ input_waits_for_long_load() {
 scenario "keys and clicks during a long load wait for its end" input_waits_for_long_load
 
 close_window() {
-    # evilwm's Ctrl+Alt+Escape asks the window under the pointer to close,
-    # as the close button of a title bar would.
-    local point
-    point=$(cell_point 0 0)
-    x mousemove --window "$main_window" ${point}
-    x key ctrl+alt+Escape
-    exited() { [[ -s $work/status ]]; }
-    poll 10 exited || fail "the program still runs 10 s after its window was asked to close"
-    [[ $(cat "$work/status") == 0 ]] || fail "the program ended with status $(cat "$work/status")"
+    close_main_window
     local expected
     expected=$'e2e\n123123123123\n\n取消选择\n\n你选择的文件为:\n'"$data/people.csv"
     expected+=$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
@@ -427,6 +455,57 @@ close_window() {
     expect_stdout 0 "$expected"
 }
 scenario "closing the window ends the program with status 0" close_window
+
+# edit_with_closed_streams FD...: starts the program again with the standard
+# descriptors FD closed, imports people.csv, clones its second column and
+# saves it, each through the menu and the dialog, and dismisses the menu. The
+# lines all this writes to standard output (two for every cloned cell) once
+# went into whatever the program opened next on descriptor 1: the X
+# connection, after which the window answered no more, or with all three
+# closed the event loop's wake-up descriptor.
+edit_with_closed_streams() {
+    local point menu fd target expected
+    start_program "$@"
+    find_main_window
+    main_window=$(cat "$work/main_window")
+    choose_menu_entry 200 200 1 # 导入csv文件
+    answer_dialog "$data/people.csv"
+    sleep 0.5
+    measure_grid
+    source "$work/grid"
+    click_cell 1 1
+    point=$(cell_point 1 1)
+    choose_menu_entry ${point} 2 # 克隆所选列
+    rm -f "$data/cloned.csv"
+    choose_menu_entry ${point} 8 # 保存csv文件
+    answer_dialog "$data/cloned.csv"
+    expected=$'name,city,age,city\nAnna,Oslo,31,Oslo\nBo,,27,\nCai,Rome, ,Rome'
+    saved() { [[ -f $data/cloned.csv && $(cat "$data/cloned.csv"; echo .) == "$expected." ]]; }
+    if ! poll 5 saved; then
+        if [[ -f $data/cloned.csv ]]; then
+            echo "cloned.csv holds:" >&2
+            show_bytes <"$data/cloned.csv"
+            echo "expected:" >&2
+            printf '%s' "$expected" | show_bytes
+        fi
+        fail "cloned.csv is missing or differs from the table"
+    fi
+    # A dismissed menu writes a line too; the menu still opens after it.
+    for _ in 1 2; do
+        menu=$(open_menu ${point})
+        x key Escape
+        poll 5 window_gone "$menu" || fail "Escape did not close the context menu"
+    done
+    for fd in "$@"; do
+        target=$(readlink "/proc/$(program_pid)/fd/$fd")
+        [[ $target == /dev/null ]] || fail "descriptor $fd, closed at start, is $target and not /dev/null"
+    done
+    close_main_window
+}
+stdout_closed() { edit_with_closed_streams 1; }
+scenario "started with standard output closed, it imports, clones, saves and still answers" stdout_closed
+all_streams_closed() { edit_with_closed_streams 0 1 2; }
+scenario "started with all three standard streams closed, likewise" all_streams_closed
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

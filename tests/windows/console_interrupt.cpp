@@ -1,8 +1,10 @@
-// Starts the editor from a console as cmd does (the same console, no wait,
-// no standard handles of its own), waits for the line it writes into that
-// console, then types Ctrl+C and Ctrl+Break there as a user who goes on to
-// use the console would. The editor must still be running after each.
-// Prints what it saw; exits 0 when the editor lived through both.
+// Starts the editor from a console, then types Ctrl+C and Ctrl+Break there
+// as a user who goes on to use the console would. The editor must still be
+// running after each. It is started three ways: as cmd starts a windowed
+// program (the same console, no wait, the console's handles inherited),
+// with and without --runtype, the keys typed once its window is up; and
+// with no standard handles at all, the keys typed once its line is in the
+// console. Prints what it saw; exits 0 when the editor lived through all.
 //
 // Usage: console_interrupt PATH\TO\orvanel.exe
 #include <windows.h>
@@ -39,9 +41,78 @@ bool consoleShows(const wchar_t *text)
     return shows;
 }
 
+struct WindowSearch {
+    DWORD process;
+    bool found;
+};
+
+BOOL CALLBACK findVisibleWindow(HWND window, LPARAM parameter)
+{
+    auto *search = reinterpret_cast<WindowSearch *>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->process && IsWindowVisible(window)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool windowShown(DWORD process)
+{
+    WindowSearch search{process, false};
+    EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool stillRunning(HANDLE process)
 {
     return WaitForSingleObject(process, 2000) == WAIT_TIMEOUT;
+}
+
+enum class Start { AsCmd, AsCmdWithRuntype, WithoutHandles };
+
+bool survivesInterrupts(const std::wstring &program, Start start)
+{
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (start != Start::AsCmd)
+        commandLine += std::wstring(L" --runtype ") + kMarker;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    // No standard handles, as a windowed program started from cmd has none
+    // on Windows.
+    if (start == Start::WithoutHandles)
+        startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION editor = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &editor)) {
+        std::printf("the editor could not be started: error %lu\n", GetLastError());
+        return false;
+    }
+    const char *const name = start == Start::AsCmd ? "as cmd starts it"
+        : start == Start::AsCmdWithRuntype        ? "as cmd starts it, with --runtype"
+                                                  : "without standard handles";
+    bool ready = false;
+    for (int i = 0; i < 300 && !ready; ++i) {
+        ready = start == Start::WithoutHandles ? consoleShows(kMarker) : windowShown(editor.dwProcessId);
+        if (!ready)
+            Sleep(100);
+    }
+    std::printf("%s: %s: %s\n", name,
+                start == Start::WithoutHandles ? "the editor wrote its line into the console" : "its window is up",
+                ready ? "yes" : "no");
+    DWORD attached[8];
+    std::printf("%s: processes attached to the console: %lu\n", name, GetConsoleProcessList(attached, 8));
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    const bool afterCtrlC = stillRunning(editor.hProcess);
+    std::printf("%s: running after Ctrl+C: %s\n", name, afterCtrlC ? "yes" : "no");
+    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+    const bool afterCtrlBreak = stillRunning(editor.hProcess);
+    std::printf("%s: running after Ctrl+Break: %s\n", name, afterCtrlBreak ? "yes" : "no");
+    TerminateProcess(editor.hProcess, 0);
+    WaitForSingleObject(editor.hProcess, 5000);
+    CloseHandle(editor.hThread);
+    CloseHandle(editor.hProcess);
+    return ready && afterCtrlC && afterCtrlBreak;
 }
 
 } // namespace
@@ -59,31 +130,8 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     SetConsoleCtrlHandler(ignoreInterrupts, TRUE);
-    std::wstring commandLine = std::wstring(L"\"") + argv[1] + L"\" --runtype " + kMarker;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    // No standard handles, as a windowed program started from cmd has none.
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    PROCESS_INFORMATION editor = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &editor)) {
-        std::fprintf(stderr, "the editor could not be started: error %lu\n", GetLastError());
-        return 2;
-    }
-    bool wrote = false;
-    for (int i = 0; i < 300 && !wrote; ++i) {
-        wrote = consoleShows(kMarker);
-        if (!wrote)
-            Sleep(100);
-    }
-    std::printf("the editor wrote its line into the console: %s\n", wrote ? "yes" : "no");
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    const bool afterCtrlC = stillRunning(editor.hProcess);
-    std::printf("running after Ctrl+C: %s\n", afterCtrlC ? "yes" : "no");
-    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
-    const bool afterCtrlBreak = stillRunning(editor.hProcess);
-    std::printf("running after Ctrl+Break: %s\n", afterCtrlBreak ? "yes" : "no");
-    TerminateProcess(editor.hProcess, 0);
-    CloseHandle(editor.hThread);
-    CloseHandle(editor.hProcess);
-    return wrote && afterCtrlC && afterCtrlBreak ? 0 : 1;
+    bool survived = true;
+    for (Start start : {Start::AsCmd, Start::AsCmdWithRuntype, Start::WithoutHandles})
+        survived = survivesInterrupts(argv[1], start) && survived;
+    return survived ? 0 : 1;
 }

@@ -4,7 +4,10 @@
 # users and one for the current user alone, each with the program, its icon
 # and version information, the license, notices and read-me, the
 # uninstaller, the Start-menu entry and the uninstall registry entry, each
-# started once, and each silent uninstall leaving none of it behind. The ZIP
+# started once, and each silent uninstall leaving none of it behind. The
+# Start-menu entry starts the program in a folder that exists, its own,
+# with the user's Documents in place or gone, and the program started so
+# opens its dialogs in Documents, or in the home folder without it. The ZIP
 # archive: the same documents, and orvanel.exe needs no DLL but Windows' own
 # and starts from the unpacked folder.
 #
@@ -13,7 +16,7 @@
 # DISPLAY (default: a virtual screen of its own).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils icoutils unzip binutils-mingw-w64-x86-64 python3 >&2 || exit 1
+"$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils xdotool icoutils unzip binutils-mingw-w64-x86-64 python3 >&2 || exit 1
 
 (($# >= 1 && $# <= 2)) || { echo "usage: $0 SETUP_EXE [ZIP]" >&2; exit 2; }
 setup=$(realpath "$1")
@@ -27,6 +30,7 @@ uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\'$registry_ke
 scratch=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
+    [[ -n ${documents_put_away:-} ]] && put_documents_back
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     [[ -n ${own_prefix:-} ]] && wineserver -k 2>/dev/null
     rm -rf "$scratch"
@@ -93,11 +97,15 @@ runs_with_exit_code() { # CODE COMMAND...
     ((status == code))
 }
 
+# Output is read whole before grep looks at it: grep -q leaves at the first
+# match, and a writer with more to write then fails on the closed pipe,
+# which pipefail makes the whole check's result, depending on timing.
+
 # The version of a program, from its version resource.
 product_version() {
     wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el -n 3 | sed -n '/^ProductVersion$/{n;p;q}'
 }
-has_icon() { wrestool -l --type=14 "$1" 2>/dev/null | grep -q 'group_icon'; }
+has_icon() { grep -q 'group_icon' <<<"$(wrestool -l --type=14 "$1" 2>/dev/null)"; }
 # The execution level that a program's manifest asks Windows for.
 manifest_level() {
     wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' | cut -d'"' -f2
@@ -131,15 +139,34 @@ documents_beside() { # FOLDER
 }
 has_version_info() { [[ -n $(product_version "$1") ]]; }
 names_the_product() {
-    wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el | grep -qx "$product"
+    grep -qx "$product" <<<"$(wrestool -x --raw --type=16 "$1" 2>/dev/null | strings -el)"
 }
 # A shortcut holds its target's path in UTF-16 or in the ANSI code page.
 shortcut_points_to() { # LNK WINDOWS_PATH
-    { strings -el "$1"; strings "$1"; } | grep -Fqi "$2"
+    grep -Fqi -- "$2" <<<"$(strings -el "$1"; strings "$1")"
 }
 # The folder a shortcut starts its program in ("Start in"), as written.
+shortcut_working_folder() { python3 "$here/shortcut_working_folder.py" "$1"; }
 shortcut_starts_in() { # LNK WINDOWS_PATH
-    python3 "$here/shortcut_working_folder.py" "$1" | grep -Fxqi "$2"
+    local folder
+    folder=$(shortcut_working_folder "$1") || return 1
+    echo "  start folder: $folder"
+    [[ ${folder,,} == "${2,,}" ]]
+}
+# That folder as the desktop finds it when the entry is started, variables
+# expanded, as a Unix path. Explorer refuses an entry whose folder is missing.
+shortcut_start_folder() { # LNK
+    local folder
+    folder=$(shortcut_working_folder "$1") || return 1
+    [[ -n $folder ]] || return 1
+    # cmd's echo keeps the quotes that wine puts around a folder with a space.
+    winepath -u "$(wine cmd /c echo "$folder" 2>/dev/null | tr -d '\r"')" 2>/dev/null
+}
+shortcut_start_folder_exists() { # LNK
+    local folder
+    folder=$(shortcut_start_folder "$1") || return 1
+    echo "  start folder: $folder"
+    [[ -d $folder ]]
 }
 only_windows_dlls() {
     local dlls
@@ -154,7 +181,7 @@ opens_its_window() { # UNIX_PATH_OF_EXE
     (cd "$(dirname "$exe")" && exec wine "$exe" --runtype installer-check </dev/null >"$scratch/stdout" 2>/dev/null) &
     pid=$!
     for _ in $(seq 60); do
-        if xwininfo -root -tree 2>/dev/null | grep -q '"OrvanelV'; then
+        if grep -q '"OrvanelV' <<<"$(xwininfo -root -tree 2>/dev/null)"; then
             found=0
             break
         fi
@@ -165,6 +192,86 @@ opens_its_window() { # UNIX_PATH_OF_EXE
     wait "$pid" 2>/dev/null
     wineserver -w
     ((found == 0)) && grep -q '^installer-check' "$scratch/stdout"
+}
+
+# The program's windows on the screen; wine names their X class after the
+# executable.
+program_window_named() { # NAME
+    local id
+    for id in $(xdotool search --onlyvisible --class '^orvanel\.exe$' 2>/dev/null); do
+        [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$1"* ]] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+poll() { # SECONDS COMMAND...
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        ((--tries > 0)) || return 1
+        sleep 0.1
+    done
+}
+# Starts the program as its Start-menu entry does, in the entry's start
+# folder, then imports a file through the open dialog by its bare name,
+# which finds it only where the dialog opened: in FOLDER, the one expected.
+dialog_opens_in() { # LNK UNIX_PATH_OF_EXE FOLDER
+    local start probe=$3/orvanel-installer-probe-$$.csv expected pid main status=1
+    start=$(shortcut_start_folder "$1") && [[ -d $start ]] || { echo "  no start folder: $start"; return 1; }
+    printf 'a,b\r\n1,2\r\n' >"$probe"
+    expected=$(winepath -w "$probe" 2>/dev/null | tr '\\' '/')
+    (cd "$start" && exec wine "$2" --runtype start-menu </dev/null >"$scratch/stdout" 2>/dev/null) &
+    pid=$!
+    main_window() { program_window_named OrvanelV; }
+    other_window() {
+        local id
+        for id in $(xdotool search --onlyvisible --class '^orvanel\.exe$' 2>/dev/null); do
+            [[ $id != "$main" ]] && { echo "$id"; return 0; }
+        done
+        return 1
+    }
+    file_dialog() { program_window_named 选取文件; }
+    chosen() { grep -Fxqi -- "$expected" <<<"$(tr -d '\r' <"$scratch/stdout")"; }
+    if poll 30 main_window >/dev/null; then
+        main=$(main_window)
+        xdotool mousemove --window "$main" 300 200 click 3
+        if poll 10 other_window >/dev/null; then
+            xdotool key Down Return # 导入csv文件, the only entry before a file is loaded
+            if poll 15 file_dialog >/dev/null; then
+                sleep 0.5
+                xdotool type --delay 20 "$(basename "$probe")"
+                xdotool key Return
+                # A dialog that opened elsewhere finds no such file and stays.
+                poll 10 chosen && status=0 || echo "  the dialog did not find $(basename "$probe") in $3"
+            else
+                echo "  the file dialog did not appear"
+            fi
+        else
+            echo "  the context menu did not appear"
+        fi
+    else
+        echo "  the program's window did not appear"
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    wineserver -w
+    rm -f "$probe"
+    return "$status"
+}
+
+# The user's Documents, as Windows names it (a Unix path), put away and
+# back: gone, as with OneDrive's folder backup or a redirection policy.
+documents_folder() {
+    winepath -u "$(registry_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Personal)" 2>/dev/null
+}
+# Kept beside it, never in the scratch folder that the end removes.
+documents_put_away=""
+put_documents_away() {
+    documents_put_away=$(documents_folder)
+    mv -T "$documents_put_away" "$documents_put_away.away"
+}
+put_documents_back() {
+    [[ -n $documents_put_away ]] || return 0
+    mv -T "$documents_put_away.away" "$documents_put_away" && documents_put_away=""
 }
 
 # One install and uninstall. SCOPE: machine or user.
@@ -184,17 +291,19 @@ install_and_uninstall() {
     fi
     local exe=$install_dir/orvanel.exe uninstaller=$install_dir/Uninstall.exe
     local shortcut="$start_menu/$product/$product.lnk"
-    local windows_exe windows_exe_dir start_in other_switches=(/S) other_dir
-    # Every user's own Documents for all users; this user's for this user.
+    local windows_exe windows_exe_dir other_switches=(/S) other_dir documents home
     if [[ $scope == machine ]]; then
-        start_in='%USERPROFILE%\Documents'
         other_switches+=(/CurrentUser)
         other_dir=$(windows_folder LOCALAPPDATA)/Programs/Orvanel
     else
-        start_in=$(registry_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Personal)
         other_dir=$(windows_folder ProgramW6432)/Orvanel
     fi
+    documents=$(documents_folder)
+    home=$(windows_folder USERPROFILE)
     echo "--- install for the $scope: ${switches[*]} into $install_dir"
+    # For all users, installed where the installing user's Documents is gone
+    # (OneDrive's folder backup): other users' may be gone as well.
+    [[ $scope == machine ]] && put_documents_away
 
     check "$scope: the silent installer succeeds" run_windows "$setup" "${switches[@]}"
     check "$scope: orvanel.exe is installed" test -f "$exe"
@@ -207,7 +316,7 @@ install_and_uninstall() {
     windows_exe_dir=${windows_exe%\\orvanel.exe}
     check "$scope: the Start-menu entry \"$product\" is there" test -f "$shortcut"
     check "$scope: the Start-menu entry starts the installed orvanel.exe" shortcut_points_to "$shortcut" "$windows_exe"
-    check "$scope: the Start-menu entry starts it in $start_in" shortcut_starts_in "$shortcut" "$start_in"
+    check "$scope: the Start-menu entry starts it in its own folder" shortcut_starts_in "$shortcut" "$windows_exe_dir"
     check "$scope: no folder is left where the other scope would install" absent test -e "$other_dir"
     check "$scope: no folder is left in Documents" absent test -e "$(windows_folder USERPROFILE)/Documents/Orvanel"
     check "$scope: installing for the other scope (${other_switches[*]}) is refused with exit code 2" \
@@ -227,6 +336,21 @@ install_and_uninstall() {
     check "$scope: the uninstall entry runs the installed uninstaller ($uninstall_string)" \
         test "${uninstall_string//\"/}" = "$(winepath -w "$uninstaller" 2>/dev/null)"
     check "$scope: the installed orvanel.exe opens its window" opens_its_window "$exe"
+    if [[ $scope == machine ]]; then
+        check "$scope: without Documents, the Start-menu entry's start folder exists" shortcut_start_folder_exists "$shortcut"
+        check "$scope: ... and started there, orvanel.exe opens its dialogs in the home folder" \
+            dialog_opens_in "$shortcut" "$exe" "$home"
+        put_documents_back
+    else
+        check "$scope: started as the Start-menu entry starts it, orvanel.exe opens its dialogs in Documents" \
+            dialog_opens_in "$shortcut" "$exe" "$documents"
+        # Documents moved after the installation.
+        put_documents_away
+        check "$scope: without Documents, the Start-menu entry's start folder exists" shortcut_start_folder_exists "$shortcut"
+        check "$scope: ... and started there, orvanel.exe opens its dialogs in the home folder" \
+            dialog_opens_in "$shortcut" "$exe" "$home"
+        put_documents_back
+    fi
 
     check "$scope: the silent uninstaller succeeds" run_windows "$uninstaller" /S
     check "$scope: the program's folder is gone" absent test -e "$install_dir"

@@ -26,7 +26,9 @@ def working_folder(data):
         text = data[offset + 2:offset + 2 + length * unit]
         offset += 2 + length * unit
         if flag == HAS_WORKING_DIR:
-            return text.decode("utf-16-le" if unit == 2 else "mbcs" if sys.platform == "win32" else "latin-1")
+            # The format's strings end without a NUL, but wine counts and
+            # writes one.
+            return text.decode("utf-16-le" if unit == 2 else "mbcs" if sys.platform == "win32" else "latin-1").rstrip("\0")
     return ""
 
 

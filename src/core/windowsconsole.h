@@ -1,0 +1,89 @@
+#ifndef WINDOWSCONSOLE_H
+#define WINDOWSCONSOLE_H
+
+#include "standardstream.h"
+
+#include <QtGlobal>
+#include <chrono>
+#include <memory>
+
+class QString;
+
+// How the editor's lines reach a Windows standard handle, or the console the
+// editor was started from, in terms of the console calls it makes. Windows
+// does things here that wine does not (FreeConsole closes the handles that
+// attaching put into the standard slots but leaves their values there;
+// attaching and freeing reset the process's Ctrl+C handlers; a console in
+// selection mode blocks every write), so the steps are kept apart from the
+// calls: standardstream_windows.cpp makes the real ones, and a test a model
+// of what Windows documents.
+namespace windowsconsole {
+
+using Handle = void *;
+
+enum class Slot { Input, Output, Error };
+
+enum class Attach {
+    Attached,        // to the parent's console, which filled the standard slots
+    AlreadyAttached, // the process had a console already
+    NoConsole,       // the parent has none, or it is gone
+};
+
+// The console calls, one to one.
+class System
+{
+public:
+    virtual ~System() = default;
+    virtual Handle standardHandle(Slot slot) = 0;                // GetStdHandle
+    virtual void setStandardHandle(Slot slot, Handle handle) = 0; // SetStdHandle
+    virtual bool isConsole(Handle handle) = 0;                   // GetConsoleMode
+    virtual Attach attachToParent() = 0;                         // AttachConsole(ATTACH_PARENT_PROCESS)
+    virtual void freeConsole() = 0;                              // FreeConsole
+    // SetConsoleCtrlHandler with a handler that takes Ctrl+C and Ctrl+Break.
+    virtual void ignoreInterrupts() = 0;
+    virtual Handle openConsoleOutput() = 0; // CreateFileW(L"CONOUT$")
+    virtual void closeHandle(Handle handle) = 0;
+    // WriteConsoleW and WriteFile: false when nothing could be written.
+    virtual bool writeConsole(Handle console, const char16_t *units, quint32 count, quint32 *written) = 0;
+    virtual bool writeFile(Handle file, const char *bytes, quint32 count, quint32 *written) = 0;
+    // The calling thread, for cancelSynchronousIo from another one; released
+    // with closeHandle.
+    virtual Handle currentThread() = 0;
+    virtual void cancelSynchronousIo(Handle thread) = 0; // CancelSynchronousIo
+};
+
+// Writes the lines. One thread at a time calls write(); the console is
+// attached only for the moment a piece of text is written to it.
+class Writer
+{
+public:
+    // A write into the parent console that takes no unit for
+    // `consoleTimeout` is cancelled; the console is then left alone for
+    // `consoleRest`.
+    explicit Writer(System &system, std::chrono::milliseconds consoleTimeout = std::chrono::seconds(1),
+                    std::chrono::milliseconds consoleRest = std::chrono::seconds(10));
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // What the process does once at start, before any line.
+    void start();
+    void write(StandardStream stream, const QString &text);
+
+private:
+    class Watchdog;
+
+    void writeToParentConsole(const QString &text);
+    bool writeToConsole(Handle console, const QString &text, bool bounded);
+    void writeToFile(Handle file, const QString &text);
+
+    System &system;
+    const std::chrono::milliseconds consoleTimeout;
+    const std::chrono::milliseconds consoleRest;
+    std::chrono::steady_clock::time_point restUntil{};
+    std::shared_ptr<Watchdog> watchdog;
+};
+
+} // namespace windowsconsole
+
+#endif

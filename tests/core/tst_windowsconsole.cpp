@@ -1,0 +1,296 @@
+// The steps by which the editor's lines reach the console it was started
+// from, run against a model of the console as Windows documents it (wine
+// does not close the handles FreeConsole leaves in the standard slots, nor
+// reset the Ctrl+C handlers on attach and free, nor block a write while the
+// console is in selection mode).
+#include "core/windowsconsole.h"
+
+#include <QString>
+#include <QTest>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+
+using windowsconsole::Attach;
+using windowsconsole::Handle;
+using windowsconsole::Slot;
+
+namespace {
+
+// A process and the console of the process that started it:
+// - AttachConsole puts new console handles into all three standard slots
+//   (unless the process was started with handles of its own given);
+// - FreeConsole closes the handles attaching put there and leaves their
+//   values in the slots;
+// - both reset the table of Ctrl+C handlers, and Ctrl+C typed in a console
+//   ends every attached process that has no handler taking it;
+// - a handle value that was closed is given to the next object opened;
+// - a console in selection mode holds every write until it ends or the
+//   write is cancelled from another thread.
+class DocumentedConsole : public windowsconsole::System
+{
+public:
+    enum class Kind { ConsoleInput, ConsoleOutput, File, Thread };
+    struct Object {
+        Kind kind;
+        QString written;
+    };
+
+    bool attached = false;
+    bool parentHasConsole = true;
+    bool handlerInstalled = false;
+    bool ended = false;      // by an interrupt it did not take
+    QString console;         // what the parent's console shows
+    int attachCount = 0;
+    std::function<void()> duringWrite;
+
+    Handle slot(Slot which) const { return slotValues.at(int(which)); }
+    void setSlot(Slot which, Handle handle) { slotValues[int(which)] = handle; }
+
+    Handle open(Kind kind)
+    {
+        std::uintptr_t value = 4;
+        while (objects.count(value))
+            value += 4;
+        objects[value] = Object{kind, QString()};
+        return reinterpret_cast<Handle>(value);
+    }
+    const Object *object(Handle handle) const
+    {
+        const auto found = objects.find(reinterpret_cast<std::uintptr_t>(handle));
+        return found == objects.end() ? nullptr : &found->second;
+    }
+    void typeCtrlC()
+    {
+        if (attached && !handlerInstalled)
+            ended = true;
+    }
+    void selectionMode(bool on)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        selecting = on;
+        changed.notify_all();
+    }
+
+    Handle standardHandle(Slot which) override { return slot(which); }
+    void setStandardHandle(Slot which, Handle handle) override { setSlot(which, handle); }
+    bool isConsole(Handle handle) override
+    {
+        const Object *found = object(handle);
+        return attached && found && (found->kind == Kind::ConsoleInput || found->kind == Kind::ConsoleOutput);
+    }
+    Attach attachToParent() override
+    {
+        if (attached)
+            return Attach::AlreadyAttached;
+        if (!parentHasConsole)
+            return Attach::NoConsole;
+        attached = true;
+        ++attachCount;
+        handlerInstalled = false;
+        attachedHandles = {open(Kind::ConsoleInput), open(Kind::ConsoleOutput), open(Kind::ConsoleOutput)};
+        for (int i = 0; i < 3; ++i)
+            slotValues[i] = attachedHandles[i];
+        return Attach::Attached;
+    }
+    void freeConsole() override
+    {
+        if (!attached)
+            return;
+        attached = false;
+        handlerInstalled = false;
+        for (Handle handle : attachedHandles)
+            closeHandle(handle);
+    }
+    void ignoreInterrupts() override { handlerInstalled = true; }
+    Handle openConsoleOutput() override
+    {
+        return attached ? open(Kind::ConsoleOutput) : reinterpret_cast<Handle>(std::intptr_t(-1));
+    }
+    void closeHandle(Handle handle) override { objects.erase(reinterpret_cast<std::uintptr_t>(handle)); }
+    bool writeConsole(Handle handle, const char16_t *units, quint32 count, quint32 *written) override
+    {
+        *written = 0;
+        if (!isConsole(handle) || object(handle)->kind != Kind::ConsoleOutput)
+            return false;
+        if (duringWrite)
+            duringWrite();
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !selecting || cancelled; });
+        if (std::exchange(cancelled, false))
+            return false;
+        console += QString::fromUtf16(units, int(count));
+        *written = count;
+        return true;
+    }
+    bool writeFile(Handle handle, const char *bytes, quint32 count, quint32 *written) override
+    {
+        *written = 0;
+        auto found = objects.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (found == objects.end() || found->second.kind == Kind::Thread || found->second.kind == Kind::ConsoleInput)
+            return false;
+        if (duringWrite)
+            duringWrite();
+        const QString text = QString::fromUtf8(bytes, int(count));
+        if (found->second.kind == Kind::ConsoleOutput)
+            console += text;
+        else
+            found->second.written += text;
+        *written = count;
+        return true;
+    }
+    Handle currentThread() override { return open(Kind::Thread); }
+    void cancelSynchronousIo(Handle) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        cancelled = selecting;
+        changed.notify_all();
+    }
+
+private:
+    std::map<std::uintptr_t, Object> objects;
+    std::vector<Handle> slotValues{nullptr, nullptr, nullptr};
+    std::vector<Handle> attachedHandles;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool selecting = false;
+    bool cancelled = false;
+};
+
+// Writes on a thread of its own, as the program does; false when the write
+// did not come back within a few seconds (the console's selection then ends,
+// so that the test does).
+bool writeReturns(windowsconsole::Writer &writer, DocumentedConsole &windows, const QString &text)
+{
+    auto done = std::async(std::launch::async, [&] { writer.write(StandardStream::Output, text); });
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    windows.selectionMode(false);
+    return false;
+}
+
+} // namespace
+
+class tst_WindowsConsole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesReachTheConsoleAndNoOtherHandle();
+    void interruptsNeverEndTheEditor_data();
+    void interruptsNeverEndTheEditor();
+    void redirectedOutputIsNeverAttached();
+    void consoleThatHoldsTheWriteIsLetGo();
+};
+
+// Started from cmd, without handles: every line goes to the console, and
+// none into the files the editor opened meanwhile under the values the
+// first attach left in the slots.
+void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle()
+{
+    DocumentedConsole windows;
+    windowsconsole::Writer writer(windows);
+    writer.start();
+
+    writer.write(StandardStream::Output, QStringLiteral("first\n"));
+    const Handle saving[3] = {windows.open(DocumentedConsole::Kind::File), windows.open(DocumentedConsole::Kind::File),
+                              windows.open(DocumentedConsole::Kind::File)};
+    writer.write(StandardStream::Output, QStringLiteral("second\n"));
+    writer.write(StandardStream::Error, QStringLiteral("third\n"));
+
+    QCOMPARE(windows.console, QStringLiteral("first\nsecond\nthird\n"));
+    for (Handle file : saving)
+        QCOMPARE(windows.object(file)->written, QString());
+    QVERIFY(!windows.attached);
+    for (Slot slot : {Slot::Input, Slot::Output, Slot::Error})
+        QCOMPARE(windows.slot(slot), Handle(nullptr));
+}
+
+void tst_WindowsConsole::interruptsNeverEndTheEditor_data()
+{
+    QTest::addColumn<bool>("attachedAtStart");
+    QTest::addColumn<int>("typedDuringLine"); // 0: typed before any line
+
+    QTest::newRow("attached from the start, typed before any line") << true << 0;
+    QTest::newRow("attached from the start, typed during a line") << true << 1;
+    QTest::newRow("attached for the first line") << false << 1;
+    QTest::newRow("attached for the second line") << false << 2;
+    QTest::newRow("attached for the third line") << false << 3;
+}
+
+void tst_WindowsConsole::interruptsNeverEndTheEditor()
+{
+    QFETCH(bool, attachedAtStart);
+    QFETCH(int, typedDuringLine);
+
+    DocumentedConsole windows;
+    if (attachedAtStart) {
+        // As the program is started from a console that gives it its
+        // handles (cmd does under wine).
+        windows.attachToParent();
+    }
+    windowsconsole::Writer writer(windows);
+    writer.start();
+    if (typedDuringLine == 0)
+        windows.typeCtrlC();
+    for (int line = 1; line <= 3; ++line) {
+        windows.duringWrite = [&] {
+            if (line == typedDuringLine)
+                windows.typeCtrlC();
+        };
+        writer.write(StandardStream::Output, QStringLiteral("line %1\n").arg(line));
+    }
+    QVERIFY(!windows.ended);
+    QCOMPARE(windows.console, QStringLiteral("line 1\nline 2\nline 3\n"));
+}
+
+// A file or pipe given as standard output takes every line as UTF-8 with
+// CR LF, and the console is never attached.
+void tst_WindowsConsole::redirectedOutputIsNeverAttached()
+{
+    DocumentedConsole windows;
+    const Handle file = windows.open(DocumentedConsole::Kind::File);
+    windows.setSlot(Slot::Output, file);
+    windowsconsole::Writer writer(windows);
+    writer.start();
+    writer.write(StandardStream::Output, QStringLiteral("表格\n"));
+    writer.write(StandardStream::Output, QStringLiteral("second\n"));
+    QCOMPARE(windows.object(file)->written, QStringLiteral("表格\r\nsecond\r\n"));
+    QCOMPARE(windows.attachCount, 0);
+    QCOMPARE(windows.console, QString());
+}
+
+// A console in selection mode holds the write: the editor is attached, and
+// closing the console would end it. The write is cancelled, the console let
+// go and then left alone for a while; once it takes lines again, they come.
+void tst_WindowsConsole::consoleThatHoldsTheWriteIsLetGo()
+{
+    using namespace std::chrono_literals;
+    DocumentedConsole windows;
+    {
+        windowsconsole::Writer writer(windows, 50ms, 1h);
+        writer.start();
+        windows.selectionMode(true);
+        QVERIFY(writeReturns(writer, windows, QStringLiteral("held\n")));
+        QVERIFY(!windows.attached);
+        QCOMPARE(windows.slot(Slot::Output), Handle(nullptr));
+        // Left alone: not attached again while it rests.
+        QVERIFY(writeReturns(writer, windows, QStringLiteral("dropped\n")));
+        QCOMPARE(windows.attachCount, 1);
+    }
+    {
+        windowsconsole::Writer writer(windows, 50ms, 0ms);
+        QVERIFY(writeReturns(writer, windows, QStringLiteral("held\n")));
+        windows.selectionMode(false);
+        QVERIFY(writeReturns(writer, windows, QStringLiteral("taken\n")));
+        QCOMPARE(windows.console, QStringLiteral("taken\n"));
+        QVERIFY(!windows.attached);
+        QVERIFY(!windows.ended);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_WindowsConsole)
+#include "tst_windowsconsole.moc"

@@ -12,7 +12,7 @@
 #include "core/csvformat.h"
 #include "core/fileio.h"
 #include "core/textsave.h"
-#include "gridops.h"
+#include "gridtext.h"
 #include "allocationcount.h"
 #include "freshmemory.h"
 #include "processmemory.h"
@@ -158,7 +158,7 @@ int measureGridMemory(const QString &path, qint64 cells)
     processmemory::resetPeakResident();
     const qint64 allocationsBefore = allocationcount::now();
     const processmemory::Reading before = processmemory::now();
-    gridops::fill(table.tableWidget, parsed.rows, parsed.columnCount);
+    table.tableWidget->fill(parsed.rows, parsed.columnCount);
     printMemoryPerCell(before, allocationsBefore, cells);
     return 0;
 }
@@ -173,7 +173,7 @@ int measureSaveMemory(const QString &path, const QString &savePath)
     table.load_data(path);
     processmemory::resetPeakResident();
     const processmemory::Reading before = processmemory::now();
-    gridops::FileText text(table.tableWidget, QStringLiteral(" "));
+    FileText text(table.tableWidget, QStringLiteral(" "));
     textsave::save(savePath, text, "\n");
     const processmemory::Reading after = processmemory::now();
     std::printf("%.1f %.1f\n", double(after.peakResident - before.resident) / (1 << 20),
@@ -268,7 +268,7 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     const double decode = timeIt(runs, [&] { text.clear(); }, [&] { text = csvformat::decode(bytes).pieces; });
     const double parse = timeIt(runs, [&] { parsed = {}; }, [&] { parsed = csvformat::parse(text); });
     const double fill = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
-                               [&] { gridops::fill(table->tableWidget, parsed.rows, parsed.columnCount); });
+                               [&] { table->tableWidget->fill(parsed.rows, parsed.columnCount); });
     const double sizing = timeIt(runs, [] {}, [&] {
         table->tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     });
@@ -288,13 +288,13 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     table = std::make_unique<Table>();
     table->load_data(path);
     const double gather = timeIt(runs, [] {}, [&] {
-        gridops::FileText text(table->tableWidget, QStringLiteral(" "));
+        FileText text(table->tableWidget, QStringLiteral(" "));
         while (!text.next().isEmpty()) {
         }
     });
     const QString savePath = dir + QStringLiteral("/saved.csv");
     const double save = timeIt(runs, [] {}, [&] {
-        gridops::FileText text(table->tableWidget, QStringLiteral(" "));
+        FileText text(table->tableWidget, QStringLiteral(" "));
         textsave::save(savePath, text, "\n");
     });
     const QList<double> saveMemory = figuresFromChild(QCoreApplication::applicationFilePath(),

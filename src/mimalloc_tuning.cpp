@@ -4,11 +4,11 @@
 namespace {
 
 // Page faults are what a large table costs most, above all in a virtual
-// machine, where touching a fresh page is dear. With 2 MiB pages where the
-// system offers them, and freed memory given back after a second rather than
-// after a few milliseconds (a load frees and refills blocks of many
-// megabytes at once), a million cells load in 113 ms instead of 430 ms, and
-// four million in 476 ms instead of 1025 ms: time grows in step with size.
+// machine, where touching a fresh page is dear: 2 MiB pages where the system
+// offers them, and freed memory given back after a second rather than after
+// a few milliseconds, for a load frees and refills blocks of many megabytes
+// at once. The benchmark's "fresh memory" table and its end-to-end load
+// with and without them (bench/README.md) are what this is kept for.
 const bool tuned = [] {
     mi_option_set(mi_option_decommit_delay, 1000);
 #ifndef _WIN32

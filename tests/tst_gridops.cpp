@@ -1,7 +1,8 @@
 // The linear-time grid operations leave the grid, its selection and its
 // current cell exactly as the toolkit's one-at-a-time operations do.
 #include "cellitem.h"
-#include "gridops.h"
+#include "grid.h"
+#include "gridtext.h"
 #include "core/csvformat.h"
 #include "core/textsave.h"
 
@@ -112,7 +113,8 @@ void tst_GridOps::matchesOneAtATime()
     QFETCH(int, picks);
 
     QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
-    QTableWidget fast, reference;
+    Grid fast;
+    QTableWidget reference;
     QRandomGenerator copy = random;
     randomGrid(fast, random, rows, columns);
     randomGrid(reference, copy, rows, columns);
@@ -134,19 +136,19 @@ void tst_GridOps::matchesOneAtATime()
     }
 
     if (atOnce) {
-        gridops::removeRows(&fast, numbers, Progress());
+        fast.removeRows(numbers, Progress());
         reference.model()->removeRows(numbers.first(), numbers.size());
     } else if (operation.startsWith(QLatin1String("remove"))) {
-        (onRows ? gridops::removeRows : gridops::removeColumns)(&fast, numbers, Progress());
+        (fast.*(onRows ? &Grid::removeRows : &Grid::removeColumns))(numbers, Progress());
         for (auto it = numbers.crbegin(); it != numbers.crend(); ++it)
             onRows ? reference.removeRow(*it) : reference.removeColumn(*it);
     } else if (operation == QLatin1String("append columns")) {
-        gridops::appendColumns(&fast, picks);
+        fast.appendColumns(picks);
         for (int i = 0; i < picks; ++i)
             reference.insertColumn(reference.columnCount());
     } else {
         numbers << -1;
-        gridops::appendRowCopies(&fast, numbers);
+        fast.appendRowCopies(numbers);
         for (const int source : numbers) {
             const int target = reference.rowCount();
             reference.insertRow(target);
@@ -170,10 +172,10 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
 {
     QFETCH(bool, loaded);
 
-    QTableWidget grid(2, 2);
+    Grid grid(2, 2);
     if (loaded) {
         const csvformat::ParseResult parsed = csvformat::parse({QStringLiteral("甲,b\nc,d")});
-        gridops::fill(&grid, parsed.rows, parsed.columnCount);
+        grid.fill(parsed.rows, parsed.columnCount);
     } else {
         grid.setItem(0, 0, new CellItem(QStringLiteral("甲")));
         grid.setItem(1, 1, new CellItem(QStringLiteral("d")));
@@ -207,8 +209,7 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     // its text: it outlives the text a loaded grid keeps.
     grid.item(1, 1)->setToolTip(QStringLiteral("tip"));
     std::unique_ptr<QTableWidgetItem> clone(grid.item(1, 1)->clone());
-    grid.setRowCount(0);
-    keepLoadedText(&grid, {});
+    grid.fill(csvformat::Rows(), 0);
     QCOMPARE(clone->type(), int(CellItem::Type));
     QCOMPARE(clone->text(), QStringLiteral("d"));
     QCOMPARE(clone->toolTip(), QStringLiteral("tip"));
@@ -240,7 +241,7 @@ void tst_GridOps::fileTextInPieces()
     QFETCH(int, pieceUnits);
     QFETCH(QString, whole);
 
-    QTableWidget grid(rows, columns);
+    Grid grid(rows, columns);
     QString expected;
     QRandomGenerator random(rows * 100 + columns);
     for (int row = 0; row < rows; ++row) {
@@ -263,7 +264,7 @@ void tst_GridOps::fileTextInPieces()
     if (!whole.isEmpty())
         QCOMPARE(expected, whole);
 
-    gridops::FileText text(&grid, QStringLiteral(" "), pieceUnits);
+    FileText text(&grid, QStringLiteral(" "), pieceUnits);
     for (int pass = 0; pass < 2; ++pass) { // once more after rewinding
         text.rewind();
         QString joined;

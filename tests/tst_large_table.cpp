@@ -4,7 +4,7 @@
 // Some 1.2 GB on disk and a few GB of memory; half a minute or more.
 #include "table.h"
 
-#include "core/tablememory.h"
+#include "gridmemory.h"
 #include "stdoutcapture.h"
 #include "tablesupport.h"
 
@@ -63,7 +63,7 @@ void tst_LargeTable::copyRefusedSaveWhole()
         }
     }
     const qint64 characters = QFileInfo(source).size();
-    QVERIFY(characters > tablememory::kMaxTextUnits);
+    QVERIFY(characters > gridmemory::kMaxTextUnits);
 
     Table table;
     table.show();
@@ -87,7 +87,7 @@ void tst_LargeTable::copyRefusedSaveWhole()
     // Each cell's text, a TAB after it and an LF after each row.
     const qint64 copied = characters - 5 * (kLines + 1) + 1 + 5 * (kLines + 1) + (kLines + 1);
     QCOMPARE(text, QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
-                       .arg(copied).arg(tablememory::kMaxTextUnits));
+                       .arg(copied).arg(gridmemory::kMaxTextUnits));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
     QVERIFY(saveFile(table, saved));

@@ -184,7 +184,7 @@ SegmentCut cutSegment(const Segment &segment, bool lastSegment, int columnCount,
 
 } // namespace
 
-ParseResult parse(const QStringList &pieces, const Progress &progress)
+ParseResult parse(const QStringList &pieces, const Progress &progress, qint64 maxCells)
 {
     // The trimmed text runs from the first character that is not whitespace,
     // in whichever piece, to the last one; whitespace-only pieces at either
@@ -218,13 +218,13 @@ ParseResult parse(const QStringList &pieces, const Progress &progress)
         bodySize += segment.end - segment.begin;
 
     // The header sets the width that every later line is checked against,
-    // and with it how many lines fit in kMaxCells: line n (from 0) is one too
-    // many when (n + 1) * columnCount > kMaxCells.
+    // and with it how many lines fit in maxCells: line n (from 0) is one too
+    // many when (n + 1) * columnCount > maxCells.
     ParseResult result;
     const Segment &first = segments.front();
     const QChar *const headerEnd = std::find(first.begin, first.end, QLatin1Char('\n'));
     result.columnCount = 1 + int(std::count(first.begin, headerEnd, QLatin1Char(',')));
-    const qint64 linesThatFit = kMaxCells / result.columnCount;
+    const qint64 linesThatFit = maxCells / result.columnCount;
 
     // Each piece's lines are cut on a core of their own; the calling
     // thread's pieces report the progress, for the pieces are of a size.

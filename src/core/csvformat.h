@@ -53,10 +53,6 @@ QStringView trimmed(QStringView text);
 
 enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
 
-// The grid keeps one pointer per cell, rows times columns, in one QVector,
-// which holds fewer than 2^31 bytes.
-constexpr qint64 kMaxCells = (qint64(std::numeric_limits<int>::max()) - 64) / qint64(sizeof(void *));
-
 // Calls fieldFound with each field of a line, cut at every comma.
 template <typename FieldFound>
 void forEachField(QStringView line, FieldFound &&fieldFound)
@@ -124,10 +120,12 @@ struct ParseResult {
 // Trims the text (the pieces joined) of whitespace at both ends, cuts it at
 // every LF into lines and each line at every comma into fields, and checks
 // the line count, the widths and that rows times columns stay within
-// kMaxCells. Every piece but the last ends with LF, so that no line spans
-// two pieces, and the pieces are cut side by side. No field text is
-// copied: the rows point into the pieces.
-ParseResult parse(const QStringList &pieces, const Progress &progress = {});
+// maxCells (TooManyCells), which the caller's table sets. Every piece but
+// the last ends with LF, so that no line spans two pieces, and the pieces
+// are cut side by side. No field text is copied: the rows point into the
+// pieces.
+constexpr qint64 kNoCellLimit = qint64(1) << 62;
+ParseResult parse(const QStringList &pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit);
 
 // Builds the text of a file a field at a time: each row's fields joined
 // with ",", the rows with LF, nothing after the last row. A long text is

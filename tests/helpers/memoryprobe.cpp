@@ -25,8 +25,8 @@
 
 #include "core/csvformat.h"
 #include "core/fileio.h"
-#include "core/tablememory.h"
-#include "gridops.h"
+#include "grid.h"
+#include "gridmemory.h"
 #include "tablesupport.h"
 
 #include <QApplication>
@@ -162,7 +162,7 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     Table table;
     table.show();
     table.load_data(path);
-    QTableWidget *grid = table.tableWidget;
+    Grid *grid = table.tableWidget;
     const QString before = gridSummary(grid);
     QList<int> rows, columns;
     for (int row = 0; row < grid->rowCount(); ++row)
@@ -174,9 +174,9 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     QString outcome = QStringLiteral("done");
     try {
         if (operation == QLatin1String("clone rows"))
-            gridops::appendRowCopies(grid, rows);
+            grid->appendRowCopies(rows);
         else if (operation == QLatin1String("delete columns"))
-            gridops::removeColumns(grid, columns);
+            grid->removeColumns(columns);
         else
             return 2;
     } catch (const std::bad_alloc &) {
@@ -199,14 +199,14 @@ int measureGrid(const QString &path)
         const csvformat::DecodedText decoded = csvformat::decode(fileio::readWholeFile(path).bytes);
         parsed = csvformat::parse(decoded.pieces);
     }
-    const qint64 estimate = tablememory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
+    const qint64 estimate = gridmemory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
     const qint64 resident = statusBytes("VmRSS:");
     const qint64 mapped = statusBytes("VmSize:");
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs")); // VmHWM starts afresh
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
     clearRefs.close();
-    gridops::fill(table.tableWidget, parsed.rows, parsed.columnCount);
+    table.tableWidget->fill(parsed.rows, parsed.columnCount);
     std::printf("%lld %lld %lld\n", estimate, statusBytes("VmHWM:") - resident, statusBytes("VmSize:") - mapped);
     return 0;
 }

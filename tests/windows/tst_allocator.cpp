@@ -1,9 +1,7 @@
-// The Windows build's C++ allocation (allocator_windows.cpp): the thread that
-// starts the program allocates from its mimalloc heap by name, every other
-// thread from a heap of its own, which mimalloc looks up. A heap serves its
-// own thread only, so a block of another thread's must never come from the
-// main thread's heap. A request that cannot be met throws std::bad_alloc,
-// which the editor turns into a notice, on either path.
+// The Windows build's C++ allocation (allocator_windows.cpp): new and
+// delete go to mimalloc, each thread allocating from a heap of its own. A
+// block may be freed from any thread, and a request that cannot be met
+// throws std::bad_alloc, which the editor turns into a notice.
 #include <QTest>
 
 #include <mimalloc.h>

@@ -5,15 +5,13 @@
 #include "core/csvformat.h"
 #include "core/dialogfolder.h"
 #include "core/fileio.h"
-#include "core/memoryinfo.h"
-#include "core/tablememory.h"
 #include "core/textsave.h"
-#include "gridops.h"
+#include "gridmemory.h"
+#include "gridtext.h"
 #include "longwork.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QTableWidget>
 
 #include <new>
 
@@ -90,7 +88,7 @@ void Table::load_data(const QString &fileName_choose)
                 break;
             }
             work.progress(20, 100);
-            parsed = csvformat::parse(decoded.pieces, phase(work, 20, 40));
+            parsed = csvformat::parse(decoded.pieces, phase(work, 20, 40), Grid::kMaxCells);
         } catch (const std::bad_alloc &) {
             return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
         }
@@ -101,20 +99,20 @@ void Table::load_data(const QString &fileName_choose)
             return {QStringLiteral("第一行默认识别为表头，但内容的字段数超出表头。")};
         case csvformat::ParseError::TooManyCells:
             return {QStringLiteral("表格的单元格（行数 × 列数）超过 %1 个，表格控件容纳不下，无法导入：%2")
-                        .arg(csvformat::kMaxCells).arg(fileName_choose), true};
+                        .arg(Grid::kMaxCells).arg(fileName_choose), true};
         case csvformat::ParseError::None:
             break;
         }
         // The parsed rows are already in memory; the grid is what comes on top.
-        const qint64 needed = tablememory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
-        std::int64_t available = 0;
-        if (!memoryinfo::fits(needed, &available)) {
-            return {QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
-                        .arg(parsed.rows.size()).arg(parsed.columnCount).arg(tablememory::megabytesUp(needed))
-                        .arg(tablememory::megabytesDown(available)).arg(fileName_choose), true};
-        }
+        const qint64 needed = gridmemory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
+        const QString refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
+            return QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
+                .arg(parsed.rows.size()).arg(parsed.columnCount).arg(neededMb).arg(availableMb).arg(fileName_choose);
+        });
+        if (!refusal.isEmpty())
+            return {refusal, true};
         work.progress(40, 100);
-        gridops::fill(tableWidget, parsed.rows, parsed.columnCount, phase(work, 40, 95));
+        tableWidget->fill(parsed.rows, parsed.columnCount, phase(work, 40, 95));
         work.progress(95, 100);
         tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
         data = parsed.rows;
@@ -144,7 +142,7 @@ void Table::save_csv()
     QString error;
     {
         LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
-        gridops::FileText text(tableWidget, QStringLiteral(" "));
+        FileText text(tableWidget, QStringLiteral(" "));
         try {
             error = textsave::save(path, text, csvformat::platformLineBreak(), work.reporter());
         } catch (const std::bad_alloc &) {

@@ -7,9 +7,11 @@
 #include <QStringView>
 #include <QTableWidgetItem>
 
+class Grid;
+
 // A grid item for a cell. A field of a loaded file is not copied: the item
-// holds only the field's offset in the file's decoded text, which the grid
-// keeps (keepLoadedText), in the base class's tail padding, so a loaded
+// holds only the field's offset in the file's decoded text, which its Grid
+// keeps (Grid::loadedText), in the base class's tail padding, so a loaded
 // cell costs no more than a bare item. An item that the user edits, or that
 // a command makes with a text of its own, keeps its text in the generic
 // role values. It behaves like any item: the text edits, clones and saves
@@ -43,22 +45,14 @@ private:
     quint32 loadedAt_ = kOwnText;
 };
 
-// Keeps the rows of a loaded file, and so its decoded text, for as long as
-// the grid lives or until the next call: the grid's loaded items point into
-// it. Call it once no item points into the rows kept before.
-void keepLoadedText(QTableWidget *grid, const csvformat::Rows &rows);
-
 // Reads the texts of a grid's items, many at a time.
 class GridTexts
 {
 public:
-    explicit GridTexts(const QTableWidget *grid);
+    explicit GridTexts(const Grid *grid);
 
     // The item's text, valid until the next call.
     QStringView operator()(const QTableWidgetItem *item);
-
-    // The rows whose fields the grid's loaded items show.
-    const csvformat::Rows &loadedRows() const { return loaded; }
 
 private:
     csvformat::Rows loaded;

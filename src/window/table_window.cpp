@@ -3,6 +3,8 @@
 
 #include "cellitem.h"
 #include "core/consoleout.h"
+#include "core/memoryinfo.h"
+#include "gridmemory.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -10,7 +12,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTableWidget>
 
 namespace {
 
@@ -39,7 +40,7 @@ void Table::initUI()
     showMaximized();
 
     auto *layout = new QHBoxLayout;
-    tableWidget = new QTableWidget(0, 0);
+    tableWidget = new Grid;
     // Cells typed into where there was no item get the same light item.
     tableWidget->setItemPrototype(new CellItem);
     layout->addWidget(tableWidget);
@@ -109,4 +110,13 @@ void Table::reportFailure(const QString &text)
 {
     consoleout::writeLine(text);
     showNotice(text);
+}
+
+QString Table::memoryRefusal(qint64 needed,
+                             const std::function<QString(qint64 neededMb, qint64 availableMb)> &refusal)
+{
+    std::int64_t available = 0;
+    if (memoryinfo::fits(needed, &available))
+        return QString();
+    return refusal(gridmemory::megabytesUp(needed), gridmemory::megabytesDown(available));
 }

@@ -2,17 +2,19 @@
 #define TABLE_H
 
 #include "core/csvformat.h"
+#include "grid.h"
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QKeyEvent;
 class QPoint;
-class QTableWidget;
 
 // The editor's one window: a grid filling it, commanded through the grid's
-// context menu. The grid is the only model of the table; `data` keeps the
-// rows of the last successful load and serves as the "table loaded" condition.
+// context menu. The grid is the only model of the table and owns what was
+// loaded into it; `data` keeps the rows of the last successful load and
+// serves as the "table loaded" condition.
 class Table : public QWidget
 {
     Q_OBJECT
@@ -20,7 +22,7 @@ class Table : public QWidget
 public:
     Table();
 
-    QTableWidget *tableWidget = nullptr;
+    Grid *tableWidget = nullptr;
     csvformat::Rows data;
 
     // The rows ("row") or columns ("col") the user means: those of the
@@ -52,9 +54,14 @@ private:
     // A command that could not be done: a line on standard output and a notice.
     void reportFailure(const QString &text);
     // Whether the grid can become rows x columns with newItems new items,
-    // rebuilt or not (tablememory::reshapeBytes), within the toolkit's limits
+    // rebuilt or not (gridmemory::reshapeBytes), within the toolkit's limits
     // and the memory left; tells the user why not.
     bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt);
+    // The notice refusing work that needs `needed` bytes more when the
+    // memory left is less; empty when it fits. `refusal` words it from the
+    // megabytes needed and left.
+    static QString memoryRefusal(qint64 needed,
+                                 const std::function<QString(qint64 neededMb, qint64 availableMb)> &refusal);
     void reportOutOfMemory(const QString &command);
 };
 

@@ -1,14 +1,12 @@
 // Table: Ctrl+C copies the first selected range as tab-separated text.
 #include "table.h"
 
-#include "core/memoryinfo.h"
-#include "core/tablememory.h"
-#include "gridops.h"
+#include "gridmemory.h"
+#include "gridtext.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QTableWidget>
 
 #include <new>
 
@@ -22,18 +20,18 @@ void Table::keyPressEvent(QKeyEvent *event)
     const QTableWidgetSelectionRange &range = ranges.first();
 
     // A text that does not fit is not copied, and the clipboard keeps what it had.
-    const gridops::RangeText rangeText(tableWidget, range);
+    const RangeText rangeText(tableWidget, range);
     const qint64 length = rangeText.length();
-    if (length > tablememory::kMaxTextUnits) {
+    if (length > gridmemory::kMaxTextUnits) {
         reportFailure(QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
-                          .arg(length).arg(tablememory::kMaxTextUnits));
+                          .arg(length).arg(gridmemory::kMaxTextUnits));
         return;
     }
-    const qint64 needed = tablememory::clipboardBytes(length);
-    std::int64_t available = 0;
-    if (!memoryinfo::fits(needed, &available)) {
-        reportFailure(QStringLiteral("复制所选区域需要约 %1 MB 内存，当前只有 %2 MB 可用，未复制。")
-                          .arg(tablememory::megabytesUp(needed)).arg(tablememory::megabytesDown(available)));
+    const QString refusal = memoryRefusal(gridmemory::clipboardBytes(length), [](qint64 neededMb, qint64 availableMb) {
+        return QStringLiteral("复制所选区域需要约 %1 MB 内存，当前只有 %2 MB 可用，未复制。").arg(neededMb).arg(availableMb);
+    });
+    if (!refusal.isEmpty()) {
+        reportFailure(refusal);
         return;
     }
     QString text;

@@ -1,8 +1,6 @@
-#include "gridops.h"
+#include "grid.h"
 
 #include "cellitem.h"
-#include "core/csvformat.h"
-#include "core/parallel.h"
 #include "itembatch.h"
 
 #include <QHeaderView>
@@ -12,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-namespace gridops {
 namespace {
 
 // Which old row (or column) each new one comes from, for removing some and
@@ -205,26 +202,61 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
 
 // Removing a few runs of adjacent rows is cheapest through the toolkit.
 constexpr int kRunsRemovedDirectly = 32;
-// Cells the toolkit removes in about a tenth of a second (2 million).
+// Beyond this many cells the toolkit's removal goes in pieces, with
+// progress between them.
 constexpr qint64 kCellsRemovedAtOnce = qint64(1) << 21;
 // Cells removed from the bottom between two progress reports.
 constexpr qint64 kCellsRemovedInPiece = qint64(1) << 16;
 
+// New items with the texts of cells, in order, made before the grid changes:
+// running out of memory while they are made leaves the grid as it was.
+// Copies not taken are deleted with it.
+class ItemCopies
+{
+public:
+    explicit ItemCopies(qint64 count) { items.reserve(size_t(count)); }
+    ~ItemCopies()
+    {
+        for (QTableWidgetItem *item : items)
+            delete item;
+    }
+    ItemCopies(const ItemCopies &) = delete;
+    ItemCopies &operator=(const ItemCopies &) = delete;
+
+    // A copy of the item; for none, none.
+    void add(const QTableWidgetItem *item)
+    {
+        items.push_back(nullptr); // room first, so that a copy never goes astray
+        if (item)
+            items.back() = textCopy(item);
+    }
+    // The copy of the index-th item added, now the caller's.
+    QTableWidgetItem *take(qint64 index) { return std::exchange(items[size_t(index)], nullptr); }
+
+private:
+    std::vector<QTableWidgetItem *> items;
+};
+
 } // namespace
 
-void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, const Progress &progress)
+Grid::Grid(int rows, int columns, QWidget *parent)
+    : QTableWidget(rows, columns, parent)
+{
+}
+
+void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &progress)
 {
     // Emptying the grid first drops every item of the earlier table, and so
     // every pointer into the text kept for it; the columns are set while
     // there are no rows, since the toolkit adds or removes columns row by row.
-    const qint64 oldCells = qint64(grid->rowCount()) * grid->columnCount();
+    const qint64 oldCells = qint64(rowCount()) * this->columnCount();
     CellCount count(progress, oldCells + qint64(rows.size()) * columnCount);
-    deleteItems(grid, 0, grid->rowCount() - 1, count);
-    keepLoadedText(grid, rows);
-    grid->setRowCount(0);
-    grid->setColumnCount(columnCount);
-    grid->setRowCount(rows.size());
-    ItemBatch batch(grid);
+    deleteItems(this, 0, rowCount() - 1, count);
+    loaded = rows;
+    setRowCount(0);
+    setColumnCount(columnCount);
+    setRowCount(rows.size());
+    ItemBatch batch(this);
     for (int row = 0; row < rows.size(); ++row) {
         const QStringView line = rows.line(row);
         const quint32 lineStart = rows.lineStart(row);
@@ -236,176 +268,77 @@ void fill(QTableWidget *grid, const csvformat::Rows &rows, int columnCount, cons
     }
 }
 
-FileText::FileText(const QTableWidget *grid, const QString &emptyCellText, qsizetype pieceUnits)
-    : grid(grid)
-    , rowCount(grid->rowCount())
-    , columnCount(grid->columnCount())
-    , emptyCellText(emptyCellText)
-    , pieceUnits(pieceUnits)
-    , itemText(grid)
-    , text(pieceUnits + 1024)
-{
-}
-
-void FileText::rewind()
-{
-    text = csvformat::TextBuilder(pieceUnits + 1024);
-    row = 0;
-    column = 0;
-}
-
-QStringView FileText::next()
-{
-    text.dropText();
-    for (; row < rowCount; ++row) {
-        if (column == 0)
-            text.startRow();
-        while (column < columnCount) {
-            const QTableWidgetItem *item = grid->item(row, column++);
-            text.appendField(item ? itemText(item) : QStringView(emptyCellText));
-            if (text.text().size() >= pieceUnits && column < columnCount)
-                return text.text();
-        }
-        column = 0;
-        if (text.text().size() >= pieceUnits) {
-            ++row;
-            return text.text();
-        }
-    }
-    return text.text();
-}
-
-RangeText::RangeText(const QTableWidget *grid, const QTableWidgetSelectionRange &range)
-    : grid(grid)
-    , top(range.topRow())
-    , left(range.leftColumn())
-    , right(range.rightColumn())
-{
-    const int rows = range.rowCount();
-    const int runs = std::max(1, std::min(rows, parallel::threadCount()));
-    for (int run = 0; run <= runs; ++run)
-        runRows.push_back(top + int(qint64(rows) * run / runs));
-    std::vector<qint64> lengths(static_cast<size_t>(runs), 0);
-    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
-        // A TAB after each cell, an LF after each row.
-        qint64 length = qint64(endRow - firstRow) * (right - left + 2);
-        for (int row = firstRow; row < endRow; ++row) {
-            for (int column = left; column <= right; ++column) {
-                if (const QTableWidgetItem *item = grid->item(row, column))
-                    length += itemText(item).size();
-            }
-        }
-        lengths[size_t(run)] = length;
-    });
-    runStarts.push_back(0);
-    for (const qint64 length : lengths)
-        runStarts.push_back(runStarts.back() + length);
-}
-
-QString RangeText::text() const
-{
-    QString text(int(length()), Qt::Uninitialized);
-    QChar *const begin = text.data();
-    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
-        QChar *out = begin + runStarts[size_t(run)];
-        for (int row = firstRow; row < endRow; ++row) {
-            for (int column = left; column <= right; ++column) {
-                if (const QTableWidgetItem *item = grid->item(row, column)) {
-                    const QStringView cell = itemText(item);
-                    out = std::copy(cell.begin(), cell.end(), out);
-                }
-                *out++ = QLatin1Char('\t');
-            }
-            *out++ = QLatin1Char('\n');
-        }
-        Q_ASSERT(out == begin + runStarts[size_t(run) + 1]);
-    });
-    return text;
-}
-
-void RangeText::forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const
-{
-    // The grid is only read meanwhile, for the calling thread waits for the
-    // others; each run has a reader of its own, made here.
-    const int runs = int(runRows.size()) - 1;
-    const GridTexts reader(grid);
-    std::vector<GridTexts> readers(static_cast<size_t>(runs), reader);
-    parallel::forEachIndex(runs, [&](int run, bool) {
-        work(readers[size_t(run)], run, runRows[size_t(run)], runRows[size_t(run) + 1]);
-    });
-}
-
-ItemCopies::~ItemCopies()
-{
-    for (QTableWidgetItem *item : items)
-        delete item;
-}
-
-void ItemCopies::reserve(qint64 count)
-{
-    items.reserve(size_t(count));
-}
-
-void ItemCopies::add(const QTableWidgetItem *item)
-{
-    items.push_back(nullptr); // room first, so that a copy never goes astray
-    if (item)
-        items.back() = textCopy(item);
-}
-
-QTableWidgetItem *ItemCopies::take(qint64 index)
-{
-    return std::exchange(items[size_t(index)], nullptr);
-}
-
-qint64 itemCount(const QTableWidget *grid, const QList<int> &numbers, Qt::Orientation orientation)
+qint64 Grid::itemCount(const QList<int> &numbers, Qt::Orientation orientation) const
 {
     const bool rows = orientation == Qt::Vertical;
-    const int across = rows ? grid->columnCount() : grid->rowCount();
+    const int across = rows ? columnCount() : rowCount();
     qint64 count = 0;
     for (const int number : numbers) {
         for (int other = 0; number >= 0 && other < across; ++other)
-            count += grid->item(rows ? number : other, rows ? other : number) ? 1 : 0;
+            count += item(rows ? number : other, rows ? other : number) ? 1 : 0;
     }
     return count;
 }
 
-void appendRowCopies(QTableWidget *grid, const QList<int> &sourceRows, const Progress &progress)
+void Grid::appendRowCopies(const QList<int> &sourceRows, const Progress &progress)
 {
-    const int columnCount = grid->columnCount();
-    CellCount count(progress, 2 * qint64(sourceRows.size()) * columnCount);
-    ItemCopies copies;
-    copies.reserve(qint64(sourceRows.size()) * columnCount);
+    const int columns = columnCount();
+    CellCount count(progress, 2 * qint64(sourceRows.size()) * columns);
+    ItemCopies copies(qint64(sourceRows.size()) * columns);
     for (const int source : sourceRows) {
-        for (int column = 0; column < columnCount; ++column)
-            copies.add(source >= 0 ? grid->item(source, column) : nullptr);
-        count.add(columnCount);
+        for (int column = 0; column < columns; ++column)
+            copies.add(source >= 0 ? item(source, column) : nullptr);
+        count.add(columns);
     }
 
-    int target = grid->rowCount();
+    int target = rowCount();
     // Appending at the bottom shifts nothing, so the toolkit does it in one step.
-    grid->setRowCount(target + sourceRows.size());
-    ItemBatch batch(grid);
+    setRowCount(target + sourceRows.size());
+    ItemBatch batch(this);
     qint64 copy = 0;
     for (int row = 0; row < sourceRows.size(); ++row, ++target) {
-        for (int column = 0; column < columnCount; ++column) {
-            if (QTableWidgetItem *item = copies.take(copy++))
-                batch.place(target, column, item);
+        for (int column = 0; column < columns; ++column) {
+            if (QTableWidgetItem *placed = copies.take(copy++))
+                batch.place(target, column, placed);
         }
-        count.add(columnCount);
+        count.add(columns);
     }
 }
 
-void appendColumns(QTableWidget *grid, int count, const Progress &progress)
+void Grid::appendColumnCopies(const QList<int> &sourceColumns, const Progress &progress)
 {
-    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), {}, count), progress);
+    const int rows = rowCount();
+    CellCount count(progress, 2 * qint64(sourceColumns.size()) * rows);
+    ItemCopies copies(qint64(sourceColumns.size()) * rows);
+    for (const int source : sourceColumns) {
+        for (int row = 0; row < rows; ++row)
+            copies.add(source >= 0 ? item(row, source) : nullptr);
+        count.add(rows);
+    }
+
+    int target = columnCount();
+    appendColumns(sourceColumns.size(), progress);
+    ItemBatch batch(this);
+    qint64 copy = 0;
+    for (int column = 0; column < sourceColumns.size(); ++column, ++target) {
+        for (int row = 0; row < rows; ++row) {
+            if (QTableWidgetItem *placed = copies.take(copy++))
+                batch.place(row, target, placed);
+        }
+        count.add(rows);
+    }
 }
 
-void removeRows(QTableWidget *grid, const QList<int> &rows, const Progress &progress)
+void Grid::appendColumns(int count, const Progress &progress)
+{
+    rebuild(this, Renumbering(rowCount(), {}, 0), Renumbering(columnCount(), {}, count), progress);
+}
+
+void Grid::removeRows(const QList<int> &rows, const Progress &progress)
 {
     QList<QPair<int, int>> runs; // first row, count
     for (const int row : rows) {
-        if (row < 0 || row >= grid->rowCount())
+        if (row < 0 || row >= rowCount())
             continue;
         if (!runs.isEmpty() && runs.last().first + runs.last().second == row)
             ++runs.last().second;
@@ -415,40 +348,37 @@ void removeRows(QTableWidget *grid, const QList<int> &rows, const Progress &prog
     if (runs.size() <= kRunsRemovedDirectly) {
         qint64 cells = 0;
         for (const auto &run : runs)
-            cells += qint64(run.second) * grid->columnCount();
-        // Beyond what the toolkit removes in a tenth of a second, the work
-        // goes in pieces, with progress between them. A run with nothing
-        // below it is removed by the toolkit a piece at a time from the
-        // bottom, which deletes the items and moves nothing; in any other
-        // run the items go first, a few thousand at a time, so that the
-        // toolkit's removal only closes up the rows. Below that size either
-        // would only cost time.
+            cells += qint64(run.second) * columnCount();
+        // Beyond what the toolkit removes at once, the work goes in pieces,
+        // with progress between them. A run with nothing below it is removed
+        // by the toolkit a piece at a time from the bottom, which deletes the
+        // items and moves nothing; in any other run the items go first, a few
+        // thousand at a time, so that the toolkit's removal only closes up
+        // the rows. Below that size either would only cost time.
         const bool inPieces = cells > kCellsRemovedAtOnce;
-        const int rowsPerPiece = int(std::max<qint64>(1, kCellsRemovedInPiece / std::max(1, grid->columnCount())));
+        const int rowsPerPiece = int(std::max<qint64>(1, kCellsRemovedInPiece / std::max(1, columnCount())));
         CellCount count(progress, cells);
         for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
             const int first = run->first;
-            if (inPieces && first + run->second == grid->rowCount()) {
+            if (inPieces && first + run->second == rowCount()) {
                 for (int end = first + run->second; end > first;) {
                     const int pieceFirst = std::max(first, end - rowsPerPiece);
-                    grid->model()->removeRows(pieceFirst, end - pieceFirst);
-                    count.add(qint64(end - pieceFirst) * grid->columnCount());
+                    model()->removeRows(pieceFirst, end - pieceFirst);
+                    count.add(qint64(end - pieceFirst) * columnCount());
                     end = pieceFirst;
                 }
                 continue;
             }
             if (inPieces)
-                deleteItems(grid, first, first + run->second - 1, count);
-            grid->model()->removeRows(first, run->second);
+                deleteItems(this, first, first + run->second - 1, count);
+            model()->removeRows(first, run->second);
         }
         return;
     }
-    rebuild(grid, Renumbering(grid->rowCount(), rows, 0), Renumbering(grid->columnCount(), {}, 0), progress);
+    rebuild(this, Renumbering(rowCount(), rows, 0), Renumbering(columnCount(), {}, 0), progress);
 }
 
-void removeColumns(QTableWidget *grid, const QList<int> &columns, const Progress &progress)
+void Grid::removeColumns(const QList<int> &columns, const Progress &progress)
 {
-    rebuild(grid, Renumbering(grid->rowCount(), {}, 0), Renumbering(grid->columnCount(), columns, 0), progress);
+    rebuild(this, Renumbering(rowCount(), {}, 0), Renumbering(columnCount(), columns, 0), progress);
 }
-
-} // namespace gridops

@@ -3,14 +3,10 @@
 
 #include "cellitem.h"
 #include "core/consoleout.h"
-#include "core/memoryinfo.h"
-#include "core/tablememory.h"
-#include "gridops.h"
-#include "itembatch.h"
+#include "gridmemory.h"
 #include "longwork.h"
 
 #include <QItemSelectionModel>
-#include <QTableWidget>
 
 #include <functional>
 #include <limits>
@@ -48,7 +44,7 @@ QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 namespace {
 
 // Runs the work, which leaves the grid as it was when it runs out of memory
-// (the gridops functions allocate what is theirs before the grid changes);
+// (the grid's functions allocate what is theirs before the grid changes);
 // false when it did. The caller tells the user once the work's progress
 // window is gone.
 bool withinMemory(const std::function<void()> &work)
@@ -66,18 +62,19 @@ bool withinMemory(const std::function<void()> &work)
 bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt)
 {
     constexpr qint64 kMaxCount = std::numeric_limits<int>::max();
-    if (rows > kMaxCount || columns > kMaxCount || rows * columns > csvformat::kMaxCells) {
+    if (rows > kMaxCount || columns > kMaxCount || rows * columns > Grid::kMaxCells) {
         reportFailure(QStringLiteral("%1后表格将有 %2 行 × %3 列，超过表格控件能容纳的 %4 个单元格，表格未改动。")
-                          .arg(command).arg(rows).arg(columns).arg(csvformat::kMaxCells));
+                          .arg(command).arg(rows).arg(columns).arg(Grid::kMaxCells));
         return false;
     }
-    const qint64 needed = tablememory::reshapeBytes(tableWidget->rowCount(), tableWidget->columnCount(), rows,
-                                                    columns, newItems, rebuilt);
-    std::int64_t available = 0;
-    if (!memoryinfo::fits(needed, &available)) {
-        reportFailure(QStringLiteral("%1需要约 %2 MB 内存，当前只有 %3 MB 可用，表格未改动。")
-                          .arg(command).arg(tablememory::megabytesUp(needed))
-                          .arg(tablememory::megabytesDown(available)));
+    const qint64 needed = gridmemory::reshapeBytes(tableWidget->rowCount(), tableWidget->columnCount(), rows,
+                                                   columns, newItems, rebuilt);
+    const QString refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
+        return QStringLiteral("%1需要约 %2 MB 内存，当前只有 %3 MB 可用，表格未改动。")
+            .arg(command).arg(neededMb).arg(availableMb);
+    });
+    if (!refusal.isEmpty()) {
+        reportFailure(refusal);
         return false;
     }
     return true;
@@ -93,11 +90,11 @@ void Table::copy_rows()
     const QString command = QStringLiteral("克隆所选行");
     const QList<int> rows = get_select_row_or_col_nums(QStringLiteral("row"));
     if (!fitsGrid(command, qint64(tableWidget->rowCount()) + rows.size(), tableWidget->columnCount(),
-                  gridops::itemCount(tableWidget, rows, Qt::Vertical), false))
+                  tableWidget->itemCount(rows, Qt::Vertical), false))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选行"));
-        gridops::appendRowCopies(tableWidget, rows, work.reporter());
+        tableWidget->appendRowCopies(rows, work.reporter());
     });
     if (!done)
         reportOutOfMemory(command);
@@ -109,40 +106,29 @@ void Table::copy_cols()
     const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
     const int rowCount = tableWidget->rowCount();
     if (!fitsGrid(command, rowCount, qint64(tableWidget->columnCount()) + columns.size(),
-                  gridops::itemCount(tableWidget, columns, Qt::Horizontal), true))
+                  tableWidget->itemCount(columns, Qt::Horizontal), true))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选列"));
-        const qint64 total = qint64(columns.size()) * rowCount;
-        gridops::ItemCopies copies;
-        copies.reserve(total);
-        for (const int source : columns) {
-            for (int row = 0; row < rowCount; ++row)
-                copies.add(source >= 0 ? tableWidget->item(row, source) : nullptr);
-        }
-        gridops::appendColumns(tableWidget, columns.size(), work.reporter());
+        tableWidget->appendColumnCopies(columns, work.reporter());
 
-        // From here on nothing is allocated but the lines' text.
-        int target = tableWidget->columnCount() - columns.size();
-        ItemBatch batch(tableWidget);
-        qint64 copied = 0;
-        // Two lines for every copied cell: written in pieces, not one by one.
+        // Two lines for every copied cell, written in pieces rather than one
+        // by one; writing them takes far longer than placing the copies.
         const consoleout::LineBatch lines;
         GridTexts itemText(tableWidget);
-        for (const int source : columns) {
+        const int firstCopy = tableWidget->columnCount() - columns.size();
+        const qint64 total = qint64(columns.size()) * rowCount;
+        qint64 written = 0;
+        for (int copy = 0; copy < columns.size(); ++copy) {
             consoleout::writeLine(QString::number(rowCount));
-            for (int row = 0; row < rowCount; ++row, ++copied) {
-                // Every cell is written out, which takes far longer than placing it.
-                if (copied % 4096 == 0)
-                    work.progress(copied, total);
-                QTableWidgetItem *copy = copies.take(copied);
-                if (!copy)
-                    continue;
-                consoleout::writeLine(itemText(copy));
-                consoleout::writeLine(QStringLiteral("%1 %2").arg(row).arg(source));
-                batch.place(row, target, copy);
+            for (int row = 0; row < rowCount; ++row, ++written) {
+                if (written % 4096 == 0)
+                    work.progress(written, total);
+                if (const QTableWidgetItem *item = tableWidget->item(row, firstCopy + copy)) {
+                    consoleout::writeLine(itemText(item));
+                    consoleout::writeLine(QStringLiteral("%1 %2").arg(row).arg(columns[copy]));
+                }
             }
-            ++target;
         }
     });
     if (!done)
@@ -164,7 +150,7 @@ void Table::add_col()
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在增加空白列"));
-        gridops::appendColumns(tableWidget, 1, work.reporter());
+        tableWidget->appendColumns(1, work.reporter());
     });
     if (!done)
         reportOutOfMemory(command);
@@ -176,7 +162,7 @@ void Table::del_lines()
 {
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在删除所选行"));
-        gridops::removeRows(tableWidget, get_select_row_or_col_nums(QStringLiteral("row")), work.reporter());
+        tableWidget->removeRows(get_select_row_or_col_nums(QStringLiteral("row")), work.reporter());
     });
     if (!done)
         reportOutOfMemory(QStringLiteral("删除所选行"));
@@ -186,7 +172,7 @@ void Table::del_cols()
 {
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在删除所选列"));
-        gridops::removeColumns(tableWidget, get_select_row_or_col_nums(QStringLiteral("col")), work.reporter());
+        tableWidget->removeColumns(get_select_row_or_col_nums(QStringLiteral("col")), work.reporter());
     });
     if (!done)
         reportOutOfMemory(QStringLiteral("删除所选列"));

@@ -1,8 +1,8 @@
-#include "tablememory.h"
+#include "gridmemory.h"
 
 #include <algorithm>
 
-namespace tablememory {
+namespace gridmemory {
 
 namespace {
 
@@ -62,4 +62,4 @@ qint64 megabytesDown(qint64 bytes)
     return bytes / kMiB;
 }
 
-} // namespace tablememory
+} // namespace gridmemory

@@ -1,8 +1,6 @@
 #include "cellitem.h"
 
-#include <QTableWidget>
-
-Q_DECLARE_METATYPE(csvformat::Rows)
+#include "grid.h"
 
 // The Itanium C++ ABI of GCC and Clang (MinGW's too) lays a derived class's
 // members into its base's tail padding, so that a cell costs no more than the
@@ -15,11 +13,11 @@ static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem
 
 namespace {
 
-const char kLoadedTextProperty[] = "loadedText";
-
-csvformat::Rows loadedText(const QTableWidget *grid)
+// The rows a loaded item's grid keeps; none while the item is out of one.
+const csvformat::Rows *loadedText(const QTableWidget *grid)
 {
-    return grid ? grid->property(kLoadedTextProperty).value<csvformat::Rows>() : csvformat::Rows();
+    const auto *owner = qobject_cast<const Grid *>(grid);
+    return owner && !owner->loadedText().isEmpty() ? &owner->loadedText() : nullptr;
 }
 
 } // namespace
@@ -45,8 +43,8 @@ CellItem *CellItem::loaded(quint32 offset)
 QVariant CellItem::data(int role) const
 {
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && loadedAt_ != kOwnText) {
-        const csvformat::Rows rows = loadedText(tableWidget());
-        return rows.isEmpty() ? QString() : rows.fieldAt(loadedAt_).toString();
+        const csvformat::Rows *rows = loadedText(tableWidget());
+        return rows ? rows->fieldAt(loadedAt_).toString() : QString();
     }
     const QVariant value = QTableWidgetItem::data(role);
     // An item without text has an empty text, as a loaded empty field has.
@@ -85,13 +83,8 @@ CellItem *CellItem::textCopy() const
     return new CellItem(QTableWidgetItem::data(Qt::DisplayRole).toString());
 }
 
-void keepLoadedText(QTableWidget *grid, const csvformat::Rows &rows)
-{
-    grid->setProperty(kLoadedTextProperty, QVariant::fromValue(rows));
-}
-
-GridTexts::GridTexts(const QTableWidget *grid)
-    : loaded(loadedText(grid))
+GridTexts::GridTexts(const Grid *grid)
+    : loaded(grid ? grid->loadedText() : csvformat::Rows())
 {
 }
 

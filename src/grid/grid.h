@@ -1,0 +1,67 @@
+#ifndef GRID_H
+#define GRID_H
+
+#include "core/csvformat.h"
+#include "core/progress.h"
+
+#include <QList>
+#include <QTableWidget>
+#include <limits>
+
+// The table the editor holds: the toolkit's grid, each cell an item or
+// empty, which owns the text of the file last loaded into it (its loaded
+// items point into that text, cellitem.h) and does the work that touches
+// many cells at once. The toolkit inserts or removes a column by moving
+// every later cell once per row, and a row by moving every later cell, so
+// many rows or any column cost time that grows with the square of the
+// table; these functions rebuild the grid in one pass instead, and the
+// grid, its selection and current cell come out as the toolkit's
+// one-at-a-time path leaves them. Progress is reported every few thousand
+// cells, where every cell holds a live item or none. What they allocate of
+// their own (copies, the items taken out while the grid is rebuilt) they
+// allocate before the grid changes, so that running out of memory
+// (std::bad_alloc) leaves the grid as it was; the toolkit's own growth
+// cannot be caught, and the commands check the memory left before they
+// start (gridmemory.h). The texts read out in bulk are in gridtext.h.
+class Grid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    // The toolkit keeps one pointer per cell, rows times columns, in one
+    // QVector, which holds fewer than 2^31 bytes.
+    static constexpr qint64 kMaxCells = (qint64(std::numeric_limits<int>::max()) - 64) / qint64(sizeof(void *));
+
+    explicit Grid(int rows = 0, int columns = 0, QWidget *parent = nullptr);
+
+    // The rows of the file last loaded, whose text the loaded items show.
+    const csvformat::Rows &loadedText() const { return loaded; }
+
+    // Replaces the contents: one row per parsed row, columnCount columns, an
+    // item for every field and an empty cell past the end of a short row.
+    // The items point into the rows' text, which the grid keeps from now on.
+    void fill(const csvformat::Rows &rows, int columnCount, const Progress &progress = {});
+
+    // The cells holding an item in the rows (Qt::Vertical) or the columns
+    // (Qt::Horizontal) of these numbers; -1 names none.
+    qint64 itemCount(const QList<int> &numbers, Qt::Orientation orientation) const;
+
+    // Appends a copy of each source row at the bottom, or of each source
+    // column at the right, in order; a source of -1 appends a blank one.
+    // Empty cells stay empty in the copy.
+    void appendRowCopies(const QList<int> &sourceRows, const Progress &progress = {});
+    void appendColumnCopies(const QList<int> &sourceColumns, const Progress &progress = {});
+
+    // Appends count blank columns at the right.
+    void appendColumns(int count, const Progress &progress = {});
+
+    // Removes the rows or columns (ascending, without duplicates); numbers
+    // that name no row or column are ignored.
+    void removeRows(const QList<int> &rows, const Progress &progress = {});
+    void removeColumns(const QList<int> &columns, const Progress &progress = {});
+
+private:
+    csvformat::Rows loaded;
+};
+
+#endif

@@ -1,0 +1,105 @@
+#include "gridtext.h"
+
+#include "core/parallel.h"
+#include "grid.h"
+
+#include <algorithm>
+
+FileText::FileText(const Grid *grid, const QString &emptyCellText, qsizetype pieceUnits)
+    : grid(grid)
+    , rowCount(grid->rowCount())
+    , columnCount(grid->columnCount())
+    , emptyCellText(emptyCellText)
+    , pieceUnits(pieceUnits)
+    , itemText(grid)
+    , text(pieceUnits + 1024)
+{
+}
+
+void FileText::rewind()
+{
+    text = csvformat::TextBuilder(pieceUnits + 1024);
+    row = 0;
+    column = 0;
+}
+
+QStringView FileText::next()
+{
+    text.dropText();
+    for (; row < rowCount; ++row) {
+        if (column == 0)
+            text.startRow();
+        while (column < columnCount) {
+            const QTableWidgetItem *item = grid->item(row, column++);
+            text.appendField(item ? itemText(item) : QStringView(emptyCellText));
+            if (text.text().size() >= pieceUnits && column < columnCount)
+                return text.text();
+        }
+        column = 0;
+        if (text.text().size() >= pieceUnits) {
+            ++row;
+            return text.text();
+        }
+    }
+    return text.text();
+}
+
+RangeText::RangeText(const Grid *grid, const QTableWidgetSelectionRange &range)
+    : grid(grid)
+    , top(range.topRow())
+    , left(range.leftColumn())
+    , right(range.rightColumn())
+{
+    const int rows = range.rowCount();
+    const int runs = std::max(1, std::min(rows, parallel::threadCount()));
+    for (int run = 0; run <= runs; ++run)
+        runRows.push_back(top + int(qint64(rows) * run / runs));
+    std::vector<qint64> lengths(static_cast<size_t>(runs), 0);
+    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
+        // A TAB after each cell, an LF after each row.
+        qint64 length = qint64(endRow - firstRow) * (right - left + 2);
+        for (int row = firstRow; row < endRow; ++row) {
+            for (int column = left; column <= right; ++column) {
+                if (const QTableWidgetItem *item = grid->item(row, column))
+                    length += itemText(item).size();
+            }
+        }
+        lengths[size_t(run)] = length;
+    });
+    runStarts.push_back(0);
+    for (const qint64 length : lengths)
+        runStarts.push_back(runStarts.back() + length);
+}
+
+QString RangeText::text() const
+{
+    QString text(int(length()), Qt::Uninitialized);
+    QChar *const begin = text.data();
+    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
+        QChar *out = begin + runStarts[size_t(run)];
+        for (int row = firstRow; row < endRow; ++row) {
+            for (int column = left; column <= right; ++column) {
+                if (const QTableWidgetItem *item = grid->item(row, column)) {
+                    const QStringView cell = itemText(item);
+                    out = std::copy(cell.begin(), cell.end(), out);
+                }
+                *out++ = QLatin1Char('\t');
+            }
+            *out++ = QLatin1Char('\n');
+        }
+        Q_ASSERT(out == begin + runStarts[size_t(run) + 1]);
+    });
+    return text;
+}
+
+void RangeText::forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const
+{
+    // The grid is only read meanwhile, for the calling thread waits for the
+    // others; each run has a reader of its own, made here.
+    const int runs = int(runRows.size()) - 1;
+    const GridTexts reader(grid);
+    std::vector<GridTexts> readers(static_cast<size_t>(runs), reader);
+    parallel::forEachIndex(runs, [&](int run, bool) {
+        work(readers[size_t(run)], run, runRows[size_t(run)], runRows[size_t(run) + 1]);
+    });
+}

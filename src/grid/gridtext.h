@@ -1,0 +1,67 @@
+#ifndef GRIDTEXT_H
+#define GRIDTEXT_H
+
+#include "cellitem.h"
+#include "core/csvformat.h"
+#include "core/textsave.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class Grid;
+class QTableWidgetSelectionRange;
+
+// The text of a file holding every cell of the grid, rows joined as the
+// file format joins them, an empty cell giving emptyCellText; read a piece
+// at a time, each of about pieceUnits or one field more. The grid must not
+// change while it is read.
+class FileText : public textsave::TextPieces
+{
+public:
+    static constexpr qsizetype kPieceUnits = qsizetype(1) << 21;
+
+    FileText(const Grid *grid, const QString &emptyCellText, qsizetype pieceUnits = kPieceUnits);
+
+    void rewind() override;
+    QStringView next() override;
+    qint64 done() const override { return qint64(row) * columnCount + column; }
+    qint64 total() const override { return qint64(rowCount) * columnCount; }
+
+private:
+    const Grid *grid;
+    const int rowCount;
+    const int columnCount;
+    const QString emptyCellText;
+    const qsizetype pieceUnits;
+    GridTexts itemText;
+    csvformat::TextBuilder text;
+    int row = 0;
+    int column = 0;
+};
+
+// The clipboard's text of a range: each cell's text followed by a TAB, each
+// row by an LF; an empty cell gives no text. Its length is counted first,
+// so that the text is made in one allocation of exactly that size. Both
+// the counting and the writing are spread over the cores, a run of rows
+// each; the grid must not change in between.
+class RangeText
+{
+public:
+    RangeText(const Grid *grid, const QTableWidgetSelectionRange &range);
+
+    qint64 length() const { return runStarts.back(); }
+    QString text() const;
+
+private:
+    // Calls work(a reader of the run's own, run, first row, end row) for each
+    // run of rows, side by side.
+    void forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const;
+
+    const Grid *grid;
+    int top, left, right;
+    std::vector<int> runRows;     // the first row of each run, and the end
+    std::vector<qint64> runStarts; // where each run's text starts, and the end
+};
+
+#endif

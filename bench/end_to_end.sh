@@ -35,14 +35,10 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-end-to-end.XXXXXX")
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
-xvfb_pid=""
-wm_pid=""
 program_pid=""
 cleanup() {
-    local pid
-    for pid in "$program_pid" "$wm_pid" "$xvfb_pid"; do
-        [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-    done
+    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+    xsession_stop
     ((wine)) && wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
@@ -53,34 +49,12 @@ fail() { echo "$0: $*" >&2; exit 1; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 resident_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$program_pid/status"; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_known() { [[ -s $work/display ]]; }
-poll 10 display_known || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-evilwm -fn fixed >"$work/evilwm.log" 2>&1 &
-wm_pid=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-poll 20 wm_running || fail "the window manager evilwm did not start"
+xsession_start --window-manager --logs "$work" 1280x800 || fail "no virtual screen with its window manager"
 
 program_windows() { x search --onlyvisible --pid "$program_pid" "$@" 2>/dev/null; }
 windows_titled() { program_windows --name "$1"; }
-# A visible window of the program that is neither the main window nor a
-# dialog or the progress window: the context menu. Each window's name is
-# asked once, so that one look costs one call.
-declare -A window_names=()
-find_popup() {
-    local id
-    for id in $(program_windows); do
-        [[ $id == "$main_window" ]] && continue
-        [[ -v window_names[$id] ]] || window_names[$id]=$(x getwindowname "$id" 2>/dev/null || true)
-        [[ ${window_names[$id]} == @(选取文件|请稍候) ]] && continue
-        echo "$id"
-        return 0
-    done
-    return 1
-}
-find_popup_gone() { ! find_popup >/dev/null; }
+program_popup() { find_popup --pid "$program_pid"; }
+popup_gone() { ! program_popup >/dev/null; }
 dialog_open() {
     local id
     for id in $(program_windows); do
@@ -95,17 +69,15 @@ type_path() {
 }
 
 # What the program shows now: "popup" when its context menu is up, else
-# "progress" when its progress window is, else nothing.
+# "progress" when its progress window is, else nothing. The main window is
+# passed over: the look that finds the menu, part of every figure, costs one
+# search and one call, as it always has.
 program_shows() {
     local id shows=""
     for id in $(program_windows); do
         [[ $id == "$main_window" ]] && continue
-        [[ -v window_names[$id] ]] || window_names[$id]=$(x getwindowname "$id" 2>/dev/null || true)
-        case ${window_names[$id]} in
-        选取文件) ;;
-        请稍候) shows=progress ;;
-        *) echo popup; return ;;
-        esac
+        is_popup "$id" && { echo popup; return; }
+        [[ $(x getwindowname "$id" 2>/dev/null) == 请稍候 ]] && shows=progress
     done
     echo $shows
 }
@@ -137,7 +109,7 @@ answer_after() {
     done
     end=$(now_ms)
     x key Escape
-    poll 5 find_popup_gone || fail "Escape did not close the context menu"
+    poll 5 popup_gone || fail "Escape did not close the context menu"
     echo $((end - start))
 }
 
@@ -145,7 +117,7 @@ answer_after() {
 # leaving the last key, Return, to the caller.
 choose_entry() {
     x mousemove --window "$main_window" 100 40 click 3
-    poll 5 find_popup >/dev/null || fail "no context menu appeared"
+    poll 5 program_popup >/dev/null || fail "no context menu appeared"
     local downs=()
     for ((i = 0; i < $1; i++)); do downs+=(Down); done
     x key "${downs[@]}"
@@ -167,7 +139,6 @@ for ((run = 0; run < runs; run++)); do
             "$program" >/dev/null 2>"$work/stderr" &
     fi
     program_pid=$!
-    window_names=()
     find_main() { windows_titled '^OrvanelV1\.1 ' | head -n1; }
     poll 20 find_main >/dev/null || fail "the editor's window did not appear"
     main_window=$(find_main)

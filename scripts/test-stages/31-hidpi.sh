@@ -19,7 +19,7 @@ declare -A window_width window_height menu_width menu_height text_height
 measure() {
     local run=$1 dpi=$2 X Y WIDTH HEIGHT SCREEN WINDOW shot="$workdir/screen-$1.png"
     shift 2
-    start_display 1280x800
+    xsession_start 1280x800
     xrdb -nocpp -merge <<<"Xft.dpi: $dpi"
     start_editor "$@"
     eval "$(xdotool getwindowgeometry --shell "$main_window")"

@@ -7,7 +7,7 @@
 # Usage: tests/e2e/desktop_test.sh PATH/TO/orvanel
 #
 # Needs: Xvfb, evilwm with the X core font "fixed" (xfonts-base), xdotool, xclip,
-# xprop, ImageMagick (import, convert).
+# xprop and xwininfo (x11-utils), ImageMagick (import, convert).
 # Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
 # exits non-zero when a scenario failed. The scenarios run in order against
 # one run of the program, each starting where the one before left it; the
@@ -21,7 +21,7 @@ program=$(realpath "$1")
 [[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
 fixtures=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb evilwm xdotool xclip xprop import convert; do
+for tool in Xvfb evilwm xdotool xclip xprop xwininfo import convert; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
@@ -31,9 +31,6 @@ mkdir -p "$data" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$fixtures/people.csv" "$data/people.csv"
 
-xvfb_pid=""
-wm_pid=""
-
 cleanup() {
     local file pid
     for file in "$work/program.pid" "$work/runner.pid"; do
@@ -41,8 +38,7 @@ cleanup() {
         pid=$(<"$file")
         kill "$pid" 2>/dev/null || true
     done
-    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    xsession_stop
     if ((keep_work)); then
         echo "screenshots and output kept in $work"
     else
@@ -107,18 +103,8 @@ find_main_window() {
 # The program's visible top-level windows, one id a line.
 visible_windows() { x search --onlyvisible --pid "$(program_pid)" 2>/dev/null || true; }
 
-# A popup (the context menu) is a visible window of the program other than
-# the main window, its dialogs and its progress window.
-find_popup() {
-    local id
-    for id in $(visible_windows); do
-        [[ $id == "$main_window" ]] && continue
-        [[ $(x getwindowname "$id" 2>/dev/null) == @(选取文件|请稍候) ]] && continue
-        echo "$id"
-        return 0
-    done
-    return 1
-}
+# The context menu, while it is shown.
+program_popup() { find_popup --pid "$(program_pid)"; }
 
 # The progress window of a long load or save.
 find_progress() {
@@ -151,8 +137,8 @@ has_focus() { [[ $(x getwindowfocus 2>/dev/null) == "$1" ]]; }
 open_menu() {
     x mousemove --window "$main_window" "$1" "$2" click 3
     local menu
-    poll 5 find_popup >/dev/null || fail "no context menu appeared after a right-click at $1,$2"
-    menu=$(find_popup)
+    poll 5 program_popup >/dev/null || fail "no context menu appeared after a right-click at $1,$2"
+    menu=$(program_popup)
     echo "$menu"
 }
 
@@ -269,27 +255,7 @@ expect_clipboard() { expect_clipboard_after "$1" ctrl+c; }
 
 # ---------------------------------------------------------------- desktop
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_known() { [[ -s $work/display ]]; }
-poll 10 display_known || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-
-# evilwm's own default font, "variable", is a Helvetica that few machines
-# have; "fixed" comes with xfonts-base.
-evilwm -fn fixed >"$work/evilwm.log" 2>&1 &
-wm_pid=$!
-# Without its window manager every scenario that closes or focuses a window
-# would fail for a reason of the test machine; say so at once instead.
-wm_running() {
-    kill -0 "$wm_pid" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-if ! poll 5 wm_running || ! kill -0 "$wm_pid" 2>/dev/null; then
-    echo "$0: the window manager evilwm is not running; it said:" >&2
-    sed 's/^/    /' "$work/evilwm.log" >&2
-    echo "(evilwm needs the X core font \"fixed\", which the package xfonts-base has)" >&2
-    exit 1
-fi
+xsession_start --window-manager --logs "$work" 1280x800 || exit 1
 
 start_program
 
@@ -435,8 +401,8 @@ input_waits_for_long_load() {
     find_progress >/dev/null || fail "the progress window was gone right after the keys (or the load was too short to tell)"
     while find_progress >/dev/null; do sleep 0.05; done
     # A menu built during the load would offer only the import entry.
-    poll 10 find_popup >/dev/null || fail "the right-click made during the load opened no menu after it"
-    menu=$(find_popup)
+    poll 10 program_popup >/dev/null || fail "the right-click made during the load opened no menu after it"
+    menu=$(program_popup)
     height=$(x getwindowgeometry --shell "$menu" | sed -n 's/^HEIGHT=//p')
     [[ $height == "$(cat "$work/menu8.height")" ]] ||
         fail "the menu after the load is $height pixels high, not $(cat "$work/menu8.height") as with all eight entries"

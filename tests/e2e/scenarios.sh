@@ -1,18 +1,11 @@
-# Shared by the desktop tests (sourced): polling, the program's standard
-# output, the clipboard and the scenario runner. The test defines $work (its
+# Shared by the desktop tests (sourced): the program's standard output, the
+# clipboard and the scenario runner, with the virtual screen, poll and
+# find_popup of tests/support/xsession.sh. The test defines $work (its
 # working folder, with the program's output in $work/stdout) and fail().
 
-x() { timeout 10 xdotool "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xsession.sh"
 
-# poll SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
-poll() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
+x() { timeout 10 xdotool "$@"; }
 
 show_bytes() { od -An -c | sed 's/^/        /' >&2; }
 

@@ -17,7 +17,7 @@ shopt -s inherit_errexit
 program=$(realpath "$1")
 [[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} ]] || { echo "$0: DISPLAY and WINEPREFIX must be set" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in wine winepath xdotool xclip; do
+for tool in wine winepath xdotool xclip xwininfo; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
@@ -49,25 +49,15 @@ find_named() {
     done
     return 1
 }
-find_popup() {
-    local id name
-    for id in $(visible_windows); do
-        [[ $id == "$main_window" ]] && continue
-        name=$(x getwindowname "$id" 2>/dev/null || true)
-        [[ $name == "选取文件" ]] && continue
-        echo "$id"
-        return 0
-    done
-    return 1
-}
+program_popup() { find_popup --class '^orvanel\.exe$'; }
 
 # Right-clicks the grid, waits for the menu, presses the keys given and
 # waits for the menu to close.
 in_menu() {
     local menu
     x mousemove --window "$main_window" 400 300 click 3
-    poll 10 find_popup >/dev/null || fail "no context menu appeared after a right-click on the grid"
-    menu=$(find_popup)
+    poll 10 program_popup >/dev/null || fail "no context menu appeared after a right-click on the grid"
+    menu=$(program_popup)
     x key "$@"
     poll 5 window_gone "$menu" || fail "the context menu stayed open after the keys $*"
 }

@@ -20,9 +20,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 source "$here/scenarios.sh"
 
-visible_windows() { x search --onlyvisible --class '^orvanel\.exe$' 2>/dev/null || true; }
 find_main() { x search --onlyvisible --name '^OrvanelV1\.1   by Vellaquin\(Tormelind\)$' 2>/dev/null | head -n 1; }
-window_count_is() { (($(visible_windows | wc -l) == $1)); }
+program_popup() { find_popup --class '^orvanel\.exe$'; }
 
 # menu_size DPI: prints the context menu's width and height at that DPI.
 menu_size() {
@@ -35,8 +34,8 @@ menu_size() {
     main=$(find_main)
     sleep 1
     x mousemove --window "$main" 300 200 click 3
-    poll 10 window_count_is 2 || fail "no context menu appeared at $dpi DPI"
-    menu=$(visible_windows | grep -vx "$main" | head -n 1)
+    poll 10 program_popup >/dev/null || fail "no context menu appeared at $dpi DPI"
+    menu=$(program_popup)
     eval "$(x getwindowgeometry --shell "$menu")"
     if [[ -n $shots ]]; then
         mkdir -p "$shots"

@@ -16,6 +16,7 @@
 # DISPLAY (default: a virtual screen of its own).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/xsession.sh"
 "$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils xdotool icoutils unzip binutils-mingw-w64-x86-64 python3 >&2 || exit 1
 
 (($# >= 1 && $# <= 2)) || { echo "usage: $0 SETUP_EXE [ZIP]" >&2; exit 2; }
@@ -28,11 +29,10 @@ vendor="Vellaquin (Tormelind)"
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\'$registry_key
 
 scratch=$(mktemp -d)
-xvfb_pid=""
 cleanup() {
     [[ -n ${documents_put_away:-} ]] && put_documents_back
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     [[ -n ${own_prefix:-} ]] && wineserver -k 2>/dev/null
+    xsession_stop
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -42,11 +42,7 @@ export WINEDEBUG=-all
 # for an answer on the screen.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ -z ${DISPLAY:-} ]]; then
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-    [[ -s $scratch/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n 1 "$scratch/display")"
+    xsession_start 1280x800 || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 fi
 if [[ -z ${WINEPREFIX:-} ]]; then
     export WINEPREFIX=$scratch/prefix
@@ -203,14 +199,6 @@ program_window_named() { # NAME
     done
     return 1
 }
-poll() { # SECONDS COMMAND...
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 # Starts the program as its Start-menu entry does, in the entry's start
 # folder, then imports a file through the open dialog by its bare name,
 # which finds it only where the dialog opened: in FOLDER, the one expected.
@@ -222,19 +210,13 @@ dialog_opens_in() { # LNK UNIX_PATH_OF_EXE FOLDER
     (cd "$start" && exec wine "$2" --runtype start-menu </dev/null >"$scratch/stdout" 2>/dev/null) &
     pid=$!
     main_window() { program_window_named OrvanelV; }
-    other_window() {
-        local id
-        for id in $(xdotool search --onlyvisible --class '^orvanel\.exe$' 2>/dev/null); do
-            [[ $id != "$main" ]] && { echo "$id"; return 0; }
-        done
-        return 1
-    }
+    context_menu() { find_popup --class '^orvanel\.exe$'; }
     file_dialog() { program_window_named 选取文件; }
     chosen() { grep -Fxqi -- "$expected" <<<"$(tr -d '\r' <"$scratch/stdout")"; }
     if poll 30 main_window >/dev/null; then
         main=$(main_window)
         xdotool mousemove --window "$main" 300 200 click 3
-        if poll 10 other_window >/dev/null; then
+        if poll 10 context_menu >/dev/null; then
             xdotool key Down Return # 导入csv文件, the only entry before a file is loaded
             if poll 15 file_dialog >/dev/null; then
                 sleep 0.5

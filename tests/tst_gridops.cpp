@@ -97,6 +97,7 @@ void tst_GridOps::matchesOneAtATime_data()
         QTest::addRow("remove every column, seed %d", seed) << "remove all columns" << 12 << 5 << 0;
         QTest::addRow("append columns, seed %d", seed) << "append columns" << 12 << 4 << 3;
         QTest::addRow("append row copies, seed %d", seed) << "append row copies" << 12 << 4 << 5;
+        QTest::addRow("append column copies, seed %d", seed) << "append column copies" << 7 << 6 << 4;
     }
     // Past 2 million cells removed, rows go in pieces: the bottom rows
     // through the toolkit a piece at a time, others with their items
@@ -146,9 +147,20 @@ void tst_GridOps::matchesOneAtATime()
         fast.appendColumns(picks);
         for (int i = 0; i < picks; ++i)
             reference.insertColumn(reference.columnCount());
+    } else if (operation == QLatin1String("append column copies")) {
+        numbers << -1;
+        fast.appendCopies(numbers, Qt::Horizontal);
+        for (const int source : numbers) {
+            const int target = reference.columnCount();
+            reference.insertColumn(target);
+            for (int row = 0; source >= 0 && row < rows; ++row) {
+                if (const QTableWidgetItem *item = reference.item(row, source))
+                    reference.setItem(row, target, new QTableWidgetItem(item->text()));
+            }
+        }
     } else {
         numbers << -1;
-        fast.appendRowCopies(numbers);
+        fast.appendCopies(numbers, Qt::Vertical);
         for (const int source : numbers) {
             const int target = reference.rowCount();
             reference.insertRow(target);

@@ -280,52 +280,35 @@ qint64 Grid::itemCount(const QList<int> &numbers, Qt::Orientation orientation) c
     return count;
 }
 
-void Grid::appendRowCopies(const QList<int> &sourceRows, const Progress &progress)
+void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, const Progress &progress)
 {
-    const int columns = columnCount();
-    CellCount count(progress, 2 * qint64(sourceRows.size()) * columns);
-    ItemCopies copies(qint64(sourceRows.size()) * columns);
-    for (const int source : sourceRows) {
-        for (int column = 0; column < columns; ++column)
-            copies.add(source >= 0 ? item(source, column) : nullptr);
-        count.add(columns);
+    const bool rows = orientation == Qt::Vertical;
+    const int across = rows ? columnCount() : rowCount();
+    CellCount count(progress, 2 * qint64(sources.size()) * across);
+    ItemCopies copies(qint64(sources.size()) * across);
+    for (const int source : sources) {
+        for (int other = 0; other < across; ++other)
+            copies.add(source < 0 ? nullptr : rows ? item(source, other) : item(other, source));
+        count.add(across);
     }
 
-    int target = rowCount();
+    const int firstTarget = rows ? rowCount() : columnCount();
     // Appending at the bottom shifts nothing, so the toolkit does it in one step.
-    setRowCount(target + sourceRows.size());
+    if (rows)
+        setRowCount(firstTarget + sources.size());
+    else
+        appendColumns(sources.size(), progress);
     ItemBatch batch(this);
     qint64 copy = 0;
-    for (int row = 0; row < sourceRows.size(); ++row, ++target) {
-        for (int column = 0; column < columns; ++column) {
-            if (QTableWidgetItem *placed = copies.take(copy++))
-                batch.place(target, column, placed);
+    for (int target = firstTarget; target < firstTarget + sources.size(); ++target) {
+        for (int other = 0; other < across; ++other) {
+            QTableWidgetItem *placed = copies.take(copy++);
+            if (placed && rows)
+                batch.place(target, other, placed);
+            else if (placed)
+                batch.place(other, target, placed);
         }
-        count.add(columns);
-    }
-}
-
-void Grid::appendColumnCopies(const QList<int> &sourceColumns, const Progress &progress)
-{
-    const int rows = rowCount();
-    CellCount count(progress, 2 * qint64(sourceColumns.size()) * rows);
-    ItemCopies copies(qint64(sourceColumns.size()) * rows);
-    for (const int source : sourceColumns) {
-        for (int row = 0; row < rows; ++row)
-            copies.add(source >= 0 ? item(row, source) : nullptr);
-        count.add(rows);
-    }
-
-    int target = columnCount();
-    appendColumns(sourceColumns.size(), progress);
-    ItemBatch batch(this);
-    qint64 copy = 0;
-    for (int column = 0; column < sourceColumns.size(); ++column, ++target) {
-        for (int row = 0; row < rows; ++row) {
-            if (QTableWidgetItem *placed = copies.take(copy++))
-                batch.place(row, target, placed);
-        }
-        count.add(rows);
+        count.add(across);
     }
 }
 

@@ -46,11 +46,10 @@ public:
     // (Qt::Horizontal) of these numbers; -1 names none.
     qint64 itemCount(const QList<int> &numbers, Qt::Orientation orientation) const;
 
-    // Appends a copy of each source row at the bottom, or of each source
-    // column at the right, in order; a source of -1 appends a blank one.
-    // Empty cells stay empty in the copy.
-    void appendRowCopies(const QList<int> &sourceRows, const Progress &progress = {});
-    void appendColumnCopies(const QList<int> &sourceColumns, const Progress &progress = {});
+    // Appends a copy of each source row (Qt::Vertical) at the bottom, or of
+    // each source column (Qt::Horizontal) at the right, in order; a source
+    // of -1 appends a blank one. Empty cells stay empty in the copy.
+    void appendCopies(const QList<int> &sources, Qt::Orientation orientation, const Progress &progress = {});
 
     // Appends count blank columns at the right.
     void appendColumns(int count, const Progress &progress = {});

@@ -94,7 +94,7 @@ void Table::copy_rows()
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选行"));
-        tableWidget->appendRowCopies(rows, work.reporter());
+        tableWidget->appendCopies(rows, Qt::Vertical, work.reporter());
     });
     if (!done)
         reportOutOfMemory(command);
@@ -110,7 +110,7 @@ void Table::copy_cols()
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选列"));
-        tableWidget->appendColumnCopies(columns, work.reporter());
+        tableWidget->appendCopies(columns, Qt::Horizontal, work.reporter());
 
         // Two lines for every copied cell, written in pieces rather than one
         // by one; writing them takes far longer than placing the copies.

@@ -1,4 +1,5 @@
 #include "core/fileio.h"
+#include "filecontents.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,19 +22,6 @@ private slots:
 };
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
 
 #ifdef Q_OS_WIN
 // Whether ReplaceFileW takes a path past MAX_PATH in its long form, as

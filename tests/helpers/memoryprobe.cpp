@@ -174,7 +174,7 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     QString outcome = QStringLiteral("done");
     try {
         if (operation == QLatin1String("clone rows"))
-            grid->appendRowCopies(rows);
+            grid->appendCopies(rows, Qt::Vertical);
         else if (operation == QLatin1String("delete columns"))
             grid->removeColumns(columns);
         else

@@ -4,6 +4,7 @@
 // plain one. Its permissions (ACL) are kept the same way, by ReplaceFileW;
 // wine keeps no ACLs on its files, so only Windows shows that.
 #include "core/fileio.h"
+#include "filecontents.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,19 +33,6 @@ const QByteArray kNew("名字,城市\r\n安娜,上海\r\n");
 std::wstring native(const QString &path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 FILETIME creationTime(const QString &path)

@@ -132,9 +132,14 @@ void Writer::writeToParentConsole(const QString &text)
     // is not held again at once.
     if (std::chrono::steady_clock::now() < restUntil)
         return;
+    // What the slots hold, to be put back after FreeConsole; but a handle
+    // of a console the process had already is closed by freeing it, and its
+    // slot is left empty instead.
     Handle given[3];
-    for (int i = 0; i < 3; ++i)
-        given[i] = system.standardHandle(kSlots[i]);
+    for (int i = 0; i < 3; ++i) {
+        const Handle handle = system.standardHandle(kSlots[i]);
+        given[i] = isValid(handle) && system.isConsole(handle) ? nullptr : handle;
+    }
     // Attaching and freeing reset the table of Ctrl+C handlers; ours goes
     // back in at once each time. Already attached (wine attaches a windowed
     // program to its parent's console from the start) is as good: it is let

@@ -179,6 +179,7 @@ class tst_WindowsConsole : public QObject
     Q_OBJECT
 
 private slots:
+    void linesReachTheConsoleAndNoOtherHandle_data();
     void linesReachTheConsoleAndNoOtherHandle();
     void interruptsNeverEndTheEditor_data();
     void interruptsNeverEndTheEditor();
@@ -186,12 +187,25 @@ private slots:
     void consoleThatHoldsTheWriteIsLetGo();
 };
 
-// Started from cmd, without handles: every line goes to the console, and
-// none into the files the editor opened meanwhile under the values the
-// first attach left in the slots.
+// Every line goes to the console, and none into the files the editor opened
+// meanwhile under the values that FreeConsole closed in the slots: those an
+// attach put there, or those of a console the process had from the start.
+void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle_data()
+{
+    QTest::addColumn<bool>("attachedAtStart");
+    QTest::newRow("started from cmd without handles") << false;
+    QTest::newRow("attached from the start, given standard error alone") << true;
+}
+
 void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle()
 {
+    QFETCH(bool, attachedAtStart);
+
     DocumentedConsole windows;
+    if (attachedAtStart) {
+        windows.attachToParent();
+        windows.setSlot(Slot::Output, nullptr);
+    }
     windowsconsole::Writer writer(windows);
     writer.start();
 

@@ -18,9 +18,9 @@ constexpr int kPauseMs = 50;
 // go while the user waits.
 constexpr qint64 kOldFileWaitMs = 1000;
 // Antivirus and sync programs read a new file through before they let go
-// of it. Under wine on the development machine a 500 MB file was read in
-// 0.04 to 0.6 s and read and hashed byte by byte in 1.2 s (some 420 MB/s);
-// a scanner on a slow disk, a USB stick or a share may manage 25 MB/s.
+// of it: waited for in proportion to its size, at a pace that a scanner on
+// a slow disk, a USB stick or a share keeps (what reading a large file
+// takes is in the README).
 constexpr qint64 kNewFileWaitMs = 2000;
 constexpr qint64 kScannedBytesPerSecond = qint64(25) << 20;
 constexpr qint64 kLongestWaitMs = 120000;

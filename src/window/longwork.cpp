@@ -1,5 +1,6 @@
 #include "longwork.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -81,6 +82,13 @@ LongWork::~LongWork()
         window->activateWindow();
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
+    // Input that came while the work ran was put aside by the progress
+    // reports; the event loop the command returns to handles it when it next
+    // wakes, which without this would be only on the next input: a
+    // right-click made during the work would open its menu then, to be
+    // closed at once by that next click.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
     if (closeRefused) {
         // Closed once the command has returned to the event loop it was
         // started from, and not in a dialog that the command opens next (the

@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractEventDispatcher>
 #include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -30,6 +32,8 @@ private slots:
     void progressWindowAfterHalfASecond();
     void inputDuringWork_data();
     void inputDuringWork();
+    void queuedInputAfterWork_data();
+    void queuedInputAfterWork();
     void progressWindowToAssistiveTools_data();
     void progressWindowToAssistiveTools();
     void progressWindowAnnounced();
@@ -294,6 +298,80 @@ void tst_LongWork::inputDuringWork()
 
     table.show();
     QCOMPARE(offeredMenuEntries(table), kAllEntries);
+}
+
+// Counts the input of one kind that the desktop delivers to the program's
+// widgets.
+class InputCounter : public QObject
+{
+public:
+    explicit InputCounter(QEvent::Type type)
+        : type(type)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        count += watched->isWidgetType() && event->type() == type && event->spontaneous() ? 1 : 0;
+        return false;
+    }
+
+private:
+    const QEvent::Type type;
+};
+
+void tst_LongWork::queuedInputAfterWork_data()
+{
+    QTest::addColumn<QEvent::Type>("type");
+    QTest::newRow("right-click") << QEvent::MouseButtonPress;
+    QTest::newRow("key") << QEvent::KeyPress;
+}
+
+// Input that the desktop delivers while the work runs waits for the work to
+// end, and is then handled at once, without waiting for more input: a user
+// who right-clicked during a command gets the menu when it is over.
+void tst_LongWork::queuedInputAfterWork()
+{
+    QFETCH(QEvent::Type, type);
+
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWindow *handle = window.windowHandle();
+    InputCounter received(type);
+    {
+        LongWork work(&window, QStringLiteral("正在克隆所选列"));
+        const QPoint at(20, 20);
+        if (type == QEvent::MouseButtonPress) {
+            QWindowSystemInterface::handleMouseEvent(handle, at, window.mapToGlobal(at), Qt::RightButton,
+                                                     Qt::RightButton, QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent(handle, at, window.mapToGlobal(at), Qt::NoButton,
+                                                     Qt::RightButton, QEvent::MouseButtonRelease);
+        } else {
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                   QStringLiteral("a"));
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier,
+                                                   QStringLiteral("a"));
+        }
+        QTest::qSleep(60);
+        work.progress(1, 2); // serves the event loop, but not input
+        QCOMPARE(received.count, 0);
+    }
+
+    // Back in the event loop, as after a command, with nothing new to come
+    // but a timer that ends the wait.
+    bool waitedForMore = false;
+    QTimer::singleShot(2000, [&] { waitedForMore = true; });
+    while (received.count == 0 && !waitedForMore)
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    QVERIFY(!waitedForMore);
+    QCOMPARE(received.count, 1);
 }
 
 void tst_LongWork::progressWindowToAssistiveTools_data()

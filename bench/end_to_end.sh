@@ -9,7 +9,7 @@
 #
 # The steps, in order, on one process: load; save; clone every row (Ctrl+A);
 # Ctrl+C of every cell, twice the loaded table's; add a row; add a column;
-# clone one column; delete every row (Ctrl+A).
+# clone one column; delete one column; delete every row (Ctrl+A).
 #
 # Usage: bench/end_to_end.sh PROGRAM FILE RUNS
 # A Windows build (PROGRAM ending in .exe) runs under wine in the prefix
@@ -124,7 +124,7 @@ choose_entry() {
 }
 
 steps=(load save "clone every row" "Ctrl+C of every cell" "add a row" "add a column" "clone a column"
-       "delete every row")
+       "delete a column" "delete every row")
 declare -A times=() added=()
 idles=()
 for ((run = 0; run < runs; run++)); do
@@ -184,6 +184,7 @@ for ((run = 0; run < runs; run++)); do
             "add a column") entry=4 ;;
             # A left click selects one cell, whose column is the one meant.
             "clone a column") x mousemove --window "$main_window" 100 40 click 1; entry=2 ;;
+            "delete a column") x mousemove --window "$main_window" 100 40 click 1; entry=6 ;;
             "delete every row") x key ctrl+a; entry=5 ;;
             esac
             choose_entry "$entry"

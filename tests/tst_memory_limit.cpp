@@ -207,7 +207,7 @@ void tst_MemoryLimit::outOfMemoryInside_data()
     // The copies' 16 MB of pointers fit, the copies themselves do not.
     QTest::newRow("clone rows: copies run out") << "clone rows" << 60;
     QTest::newRow("clone rows: no room for the copies' pointers") << "clone rows" << 8;
-    QTest::newRow("delete columns: no room for the items taken out") << "delete columns" << 8;
+    QTest::newRow("delete a column: no room for the new table of pointers") << "delete a column" << 8;
 }
 
 void tst_MemoryLimit::outOfMemoryInside()

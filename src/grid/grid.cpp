@@ -2,6 +2,7 @@
 
 #include "cellitem.h"
 #include "itembatch.h"
+#include "itemtable.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -12,13 +13,12 @@
 
 namespace {
 
-// Which old row (or column) each new one comes from, for removing some and
-// appending blank ones; the order of the kept ones does not change.
+// Which old row (or column) each new one comes from when some are removed;
+// the order of the kept ones does not change.
 class Renumbering
 {
 public:
-    // Keeps those not removed, then appends `appended` new ones.
-    Renumbering(int oldCount, const QList<int> &removed, int appended)
+    Renumbering(int oldCount, const QList<int> &removed)
         : keptBefore(oldCount + 1)
     {
         QVector<bool> gone(oldCount, false);
@@ -29,13 +29,13 @@ public:
         for (int old = 0; old < oldCount; ++old) {
             keptBefore[old + 1] = keptBefore[old] + (gone[old] ? 0 : 1);
             if (!gone[old])
-                sources.append(old);
+                sourceNumbers.append(old);
         }
-        sources.insert(sources.size(), appended, -1);
     }
 
-    int newCount() const { return sources.size(); }
-    int source(int newNumber) const { return sources[newNumber]; }
+    int newCount() const { return sourceNumbers.size(); }
+    // The old number of each new one.
+    const QVector<int> &sources() const { return sourceNumbers; }
     bool kept(int old) const { return keptBefore[old + 1] > keptBefore[old]; }
     int renumbered(int old) const { return keptBefore[old]; }
 
@@ -50,12 +50,12 @@ public:
     {
         if (keptBefore[old] > 0)
             return keptBefore[old] - 1;
-        return newCount() > 0 && sources[0] >= 0 ? 0 : -1;
+        return newCount() > 0 ? 0 : -1;
     }
 
 private:
     QVector<int> keptBefore; // kept ones before each old number
-    QVector<int> sources;    // old number of each new one, -1 for an appended one
+    QVector<int> sourceNumbers;
 };
 
 // Cells between progress reports.
@@ -101,16 +101,30 @@ void deleteItems(QTableWidget *grid, int first, int last, CellCount &count)
     }
 }
 
+// The sizes of the sections that differ from the default, under their new
+// numbers.
+QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumbering &numbers, int oldCount)
+{
+    QVector<QPair<int, int>> sizes; // new number, size
+    const int defaultSize = header->defaultSectionSize();
+    for (int old = 0; old < oldCount; ++old) {
+        const int size = header->sectionSize(old);
+        if (size != defaultSize && numbers.kept(old))
+            sizes.append({numbers.renumbered(old), size});
+    }
+    return sizes;
+}
+
 // Rebuilds the grid with the rows and columns renumbered, moving each kept
-// item once. The selection, the current cell, row heights and the scroll
-// position follow their cells.
+// item's pointer once (itemtable.h). The selection, the current cell, the
+// sizes the user gave rows and columns, and the scroll position follow their
+// cells.
 void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &columns, const Progress &progress)
 {
     const int oldRowCount = grid->rowCount();
     const int oldColumnCount = grid->columnCount();
     QAbstractItemModel *model = grid->model();
     QItemSelectionModel *selectionModel = grid->selectionModel();
-    QHeaderView *rowHeader = grid->verticalHeader();
 
     struct Span { int top, left, bottom, right; };
     QVector<Span> selection;
@@ -131,64 +145,20 @@ void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &col
         currentColumn = columns.kept(column) ? columns.renumbered(column) : columns.replacementFor(column);
     }
 
-    QVector<QPair<int, int>> rowHeights; // new row, height, for rows the user resized
-    const int defaultHeight = rowHeader->defaultSectionSize();
-    for (int row = 0; row < oldRowCount; ++row) {
-        const int height = rowHeader->sectionSize(row);
-        if (height != defaultHeight && rows.kept(row))
-            rowHeights.append({rows.renumbered(row), height});
-    }
+    const auto rowHeights = resizedSections(grid->verticalHeader(), rows, oldRowCount);
+    const auto columnWidths = resizedSections(grid->horizontalHeader(), columns, oldColumnCount);
     const int verticalScroll = grid->verticalScrollBar()->value();
     const int horizontalScroll = grid->horizontalScrollBar()->value();
 
-    // The one large allocation of the program's own comes before the grid
-    // changes: running out of memory here leaves the grid as it was.
-    const qint64 oldCells = qint64(oldRowCount) * oldColumnCount;
-    std::vector<QTableWidgetItem *> items(size_t(oldCells), nullptr);
-    // Dropping the old selection first spares the selection model from
-    // comparing it range by range with what remains.
+    // The model's reset drops the selection without a word to those who
+    // follow it; dropping it first tells them.
     selectionModel->clearSelection();
-    CellCount count(progress, 2 * oldCells + qint64(rows.newCount()) * columns.newCount());
-    {
-        const QSignalBlocker blocker(model);
-        for (int row = 0; row < oldRowCount; ++row) {
-            for (int column = 0; column < oldColumnCount; ++column)
-                items[size_t(row) * oldColumnCount + column] = grid->takeItem(row, column);
-            count.add(oldColumnCount);
-        }
-    }
-
-    grid->setRowCount(0);
-    grid->setColumnCount(columns.newCount());
-    grid->setRowCount(rows.newCount());
-    {
-        ItemBatch batch(grid);
-        for (int row = 0; row < rows.newCount(); ++row) {
-            count.add(columns.newCount());
-            const int oldRow = rows.source(row);
-            if (oldRow < 0)
-                continue;
-            for (int column = 0; column < columns.newCount(); ++column) {
-                const int oldColumn = columns.source(column);
-                if (oldColumn < 0)
-                    continue;
-                QTableWidgetItem *&item = items[size_t(oldRow) * oldColumnCount + oldColumn];
-                if (item) {
-                    batch.place(row, column, item);
-                    item = nullptr;
-                }
-            }
-        }
-    }
-    // What was not placed belongs to removed rows or columns.
-    for (int row = 0; row < oldRowCount; ++row) {
-        for (int column = 0; column < oldColumnCount; ++column)
-            delete items[size_t(row) * oldColumnCount + column];
-        count.add(oldColumnCount);
-    }
+    itemtable::renumber(grid, rows.sources(), columns.sources(), progress);
 
     for (const auto &rowHeight : rowHeights)
-        rowHeader->resizeSection(rowHeight.first, rowHeight.second);
+        grid->verticalHeader()->resizeSection(rowHeight.first, rowHeight.second);
+    for (const auto &columnWidth : columnWidths)
+        grid->horizontalHeader()->resizeSection(columnWidth.first, columnWidth.second);
     QItemSelection newSelection;
     for (const Span &span : selection)
         newSelection.append(QItemSelectionRange(model->index(span.top, span.left), model->index(span.bottom, span.right)));
@@ -314,7 +284,7 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
 
 void Grid::appendColumns(int count, const Progress &progress)
 {
-    rebuild(this, Renumbering(rowCount(), {}, 0), Renumbering(columnCount(), {}, count), progress);
+    itemtable::appendColumns(this, count, progress);
 }
 
 void Grid::removeRows(const QList<int> &rows, const Progress &progress)
@@ -358,10 +328,10 @@ void Grid::removeRows(const QList<int> &rows, const Progress &progress)
         }
         return;
     }
-    rebuild(this, Renumbering(rowCount(), rows, 0), Renumbering(columnCount(), {}, 0), progress);
+    rebuild(this, Renumbering(rowCount(), rows), Renumbering(columnCount(), {}), progress);
 }
 
 void Grid::removeColumns(const QList<int> &columns, const Progress &progress)
 {
-    rebuild(this, Renumbering(rowCount(), {}, 0), Renumbering(columnCount(), columns, 0), progress);
+    rebuild(this, Renumbering(rowCount(), {}), Renumbering(columnCount(), columns), progress);
 }

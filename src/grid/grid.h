@@ -8,21 +8,21 @@
 #include <QTableWidget>
 #include <limits>
 
-// The table the editor holds: the toolkit's grid, each cell an item or
-// empty, which owns the text of the file last loaded into it (its loaded
-// items point into that text, cellitem.h) and does the work that touches
-// many cells at once. The toolkit inserts or removes a column by moving
-// every later cell once per row, and a row by moving every later cell, so
-// many rows or any column cost time that grows with the square of the
-// table; these functions rebuild the grid in one pass instead, and the
-// grid, its selection and current cell come out as the toolkit's
-// one-at-a-time path leaves them. Progress is reported every few thousand
-// cells, where every cell holds a live item or none. What they allocate of
-// their own (copies, the items taken out while the grid is rebuilt) they
-// allocate before the grid changes, so that running out of memory
-// (std::bad_alloc) leaves the grid as it was; the toolkit's own growth
-// cannot be caught, and the commands check the memory left before they
-// start (gridmemory.h). The texts read out in bulk are in gridtext.h.
+// The table the editor holds: the toolkit's grid, each cell an item or empty,
+// which owns the text of the file last loaded into it (its loaded items point
+// into that text, cellitem.h) and does the work that touches many cells at
+// once. The toolkit inserts or removes a column by moving every later cell
+// once per row, and a row by moving every later cell, so many rows or any
+// column cost time that grows with the square of the table; these functions
+// move each item pointer once instead (itemtable.h), and the grid, its
+// selection, current cell and the sizes of its rows and columns come out as
+// the toolkit's one-at-a-time path leaves them. Progress is reported every
+// few thousand cells, where every cell holds a live item or none. What they
+// allocate of their own (copies, the new table of pointers) they allocate
+// before the grid changes, so that running out of memory (std::bad_alloc)
+// leaves the grid as it was; the toolkit's own growth cannot be caught, and
+// the commands check the memory left before they start (gridmemory.h). The
+// texts read out in bulk are in gridtext.h.
 class Grid : public QTableWidget
 {
     Q_OBJECT

@@ -28,7 +28,7 @@ qint64 gridBytes(qint64 rows, qint64 columns, qint64 items)
     return items * kBytesPerCell + (cells - items) * kBytesPerEmptyCell + rows * kBytesPerRow + unusedCapacity;
 }
 
-qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt)
+qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems)
 {
     const qint64 oldCells = oldRows * oldColumns;
     const qint64 cells = rows * columns;
@@ -38,8 +38,6 @@ qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 colum
     bytes += newCells * qint64(sizeof(void *)); // the copies, made first
     if (cells > oldCells)
         bytes += pointerTableBytes(cells);
-    if (rebuilt)
-        bytes += oldCells * qint64(sizeof(void *));
     return bytes;
 }
 

@@ -32,11 +32,10 @@ qint64 gridBytes(qint64 rows, qint64 columns, qint64 items);
 // What a command that reshapes the grid from oldRows x oldColumns to rows x
 // columns, with newItems new items, takes at its peak beyond what the grid
 // holds now: the new cells and rows; the copies made before the grid
-// changes, a pointer a new cell; the toolkit's table of item pointers, which
-// grows by allocating the next power of two of bytes while the old one is
-// still there; and, when the grid is rebuilt, every old item's pointer
-// taken out meanwhile.
-qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt);
+// changes, a pointer a new cell; and the toolkit's table of item pointers,
+// which grows by allocating a new one of up to the next power of two of
+// bytes while the old one is still there.
+qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems);
 
 // The most UTF-16 units one QString holds in Qt 5: fewer than 2^30.
 constexpr qint64 kMaxTextUnits = (qint64(1) << 30) - 64;

@@ -53,10 +53,10 @@ private:
     void showNotice(const QString &text);
     // A command that could not be done: a line on standard output and a notice.
     void reportFailure(const QString &text);
-    // Whether the grid can become rows x columns with newItems new items,
-    // rebuilt or not (gridmemory::reshapeBytes), within the toolkit's limits
-    // and the memory left; tells the user why not.
-    bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt);
+    // Whether the grid can become rows x columns with newItems new items
+    // (gridmemory::reshapeBytes) within the toolkit's limits and the memory
+    // left; tells the user why not.
+    bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems);
     // The notice refusing work that needs `needed` bytes more when the
     // memory left is less; empty when it fits. `refusal` words it from the
     // megabytes needed and left.

@@ -59,7 +59,7 @@ bool withinMemory(const std::function<void()> &work)
 
 } // namespace
 
-bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems, bool rebuilt)
+bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems)
 {
     constexpr qint64 kMaxCount = std::numeric_limits<int>::max();
     if (rows > kMaxCount || columns > kMaxCount || rows * columns > Grid::kMaxCells) {
@@ -68,7 +68,7 @@ bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64
         return false;
     }
     const qint64 needed = gridmemory::reshapeBytes(tableWidget->rowCount(), tableWidget->columnCount(), rows,
-                                                   columns, newItems, rebuilt);
+                                                   columns, newItems);
     const QString refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
         return QStringLiteral("%1需要约 %2 MB 内存，当前只有 %3 MB 可用，表格未改动。")
             .arg(command).arg(neededMb).arg(availableMb);
@@ -90,7 +90,7 @@ void Table::copy_rows()
     const QString command = QStringLiteral("克隆所选行");
     const QList<int> rows = get_select_row_or_col_nums(QStringLiteral("row"));
     if (!fitsGrid(command, qint64(tableWidget->rowCount()) + rows.size(), tableWidget->columnCount(),
-                  tableWidget->itemCount(rows, Qt::Vertical), false))
+                  tableWidget->itemCount(rows, Qt::Vertical)))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选行"));
@@ -106,7 +106,7 @@ void Table::copy_cols()
     const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
     const int rowCount = tableWidget->rowCount();
     if (!fitsGrid(command, rowCount, qint64(tableWidget->columnCount()) + columns.size(),
-                  tableWidget->itemCount(columns, Qt::Horizontal), true))
+                  tableWidget->itemCount(columns, Qt::Horizontal)))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选列"));
@@ -137,8 +137,7 @@ void Table::copy_cols()
 
 void Table::add_line()
 {
-    if (!fitsGrid(QStringLiteral("增加空白行"), qint64(tableWidget->rowCount()) + 1, tableWidget->columnCount(), 0,
-                  false))
+    if (!fitsGrid(QStringLiteral("增加空白行"), qint64(tableWidget->rowCount()) + 1, tableWidget->columnCount(), 0))
         return;
     tableWidget->insertRow(tableWidget->rowCount());
 }
@@ -146,7 +145,7 @@ void Table::add_line()
 void Table::add_col()
 {
     const QString command = QStringLiteral("增加空白列");
-    if (!fitsGrid(command, tableWidget->rowCount(), qint64(tableWidget->columnCount()) + 1, 0, true))
+    if (!fitsGrid(command, tableWidget->rowCount(), qint64(tableWidget->columnCount()) + 1, 0))
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在增加空白列"));
@@ -156,8 +155,8 @@ void Table::add_col()
         reportOutOfMemory(command);
 }
 
-// Deleting shrinks the grid, but rebuilding it takes a pointer an old cell
-// while it runs.
+// Deleting shrinks the grid; the new table of pointers, made while the old
+// one is still there, is what it takes.
 void Table::del_lines()
 {
     const bool done = withinMemory([&] {

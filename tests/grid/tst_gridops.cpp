@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -28,8 +29,8 @@ private slots:
 
 namespace {
 
-// A grid with some empty cells, some items with empty text, a random
-// selection and a random current cell (or none).
+// A grid with some empty cells, some items with empty text, some rows and
+// columns resized, a random selection and a random current cell (or none).
 void randomGrid(QTableWidget &grid, QRandomGenerator &random, int rows, int columns)
 {
     grid.setRowCount(rows);
@@ -42,6 +43,10 @@ void randomGrid(QTableWidget &grid, QRandomGenerator &random, int rows, int colu
             grid.setItem(row, column, new CellItem(kind == 1 ? QString() : QStringLiteral("%1:%2").arg(row).arg(column)));
         }
     }
+    for (int i = random.bounded(4); i > 0; --i) {
+        grid.verticalHeader()->resizeSection(random.bounded(rows), 40 + random.bounded(20));
+        grid.horizontalHeader()->resizeSection(random.bounded(columns), 150 + random.bounded(50));
+    }
     for (int i = random.bounded(6); i > 0; --i) {
         const int top = random.bounded(rows), left = random.bounded(columns);
         grid.setRangeSelected({top, left, std::min(rows - 1, top + random.bounded(8)),
@@ -53,6 +58,9 @@ void randomGrid(QTableWidget &grid, QRandomGenerator &random, int rows, int colu
     grid.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
+// Each cell's text, with a mark where it is selected or where the grid
+// does not find its item where it is; the current cell; the row heights
+// and column widths that differ from the default.
 QStringList state(const QTableWidget &grid)
 {
     QStringList lines;
@@ -61,9 +69,19 @@ QStringList state(const QTableWidget &grid)
         for (int column = 0; column < grid.columnCount(); ++column) {
             const QTableWidgetItem *item = grid.item(row, column);
             const bool selected = grid.selectionModel()->isSelected(grid.model()->index(row, column));
-            cells << (item ? item->text() : QStringLiteral("<>")) + (selected ? QStringLiteral("*") : QString());
+            const bool misplaced = item && (grid.row(item) != row || grid.column(item) != column);
+            cells << (item ? item->text() : QStringLiteral("<>")) + (selected ? QStringLiteral("*") : QString())
+                    + (misplaced ? QStringLiteral("?") : QString());
         }
         lines << cells.join(QLatin1Char('|'));
+    }
+    for (const QHeaderView *header : {grid.verticalHeader(), grid.horizontalHeader()}) {
+        QStringList sizes;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->sectionSize(section) != header->defaultSectionSize())
+                sizes << QStringLiteral("%1=%2").arg(section).arg(header->sectionSize(section));
+        }
+        lines << sizes.join(QLatin1Char(' '));
     }
     const QModelIndex current = grid.currentIndex();
     lines << QStringLiteral("current %1 %2").arg(current.row()).arg(current.column());

@@ -14,7 +14,7 @@
 //       "notice", "grid", "clipboard" and "saved" lines, then "survived".
 //   memoryprobe unchecked FILE HEADROOM_MB OPERATION
 //       Loads FILE, limits the address space as above and runs the grid
-//       operation ("clone rows", "delete columns": every row or column)
+//       operation ("clone rows": every row; "delete a column": the first)
 //       without the commands' check, so that memory runs out inside it.
 //       Prints "outcome" and "grid" lines, then "survived".
 //   memoryprobe grid FILE
@@ -164,19 +164,17 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     table.load_data(path);
     Grid *grid = table.tableWidget;
     const QString before = gridSummary(grid);
-    QList<int> rows, columns;
+    QList<int> rows;
     for (int row = 0; row < grid->rowCount(); ++row)
         rows.append(row);
-    for (int column = 0; column < grid->columnCount(); ++column)
-        columns.append(column);
     if (!limitAddressSpace(headroomBytes))
         return 2;
     QString outcome = QStringLiteral("done");
     try {
         if (operation == QLatin1String("clone rows"))
             grid->appendCopies(rows, Qt::Vertical);
-        else if (operation == QLatin1String("delete columns"))
-            grid->removeColumns(columns);
+        else if (operation == QLatin1String("delete a column"))
+            grid->removeColumns({0});
         else
             return 2;
     } catch (const std::bad_alloc &) {

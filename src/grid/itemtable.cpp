@@ -1,0 +1,211 @@
+#include "itemtable.h"
+
+#include <QTableWidget>
+#include <private/qtablewidget_p.h>
+
+#include <algorithm>
+
+namespace {
+
+// The members the toolkit keeps private that the table of pointers needs.
+// An explicit instantiation may name a private member (C++17 [temp.explicit]
+// paragraph 14); the friend function it defines hands the member on.
+template <typename Tag, typename Tag::Type member>
+struct Exposed
+{
+    friend typename Tag::Type memberOf(Tag) { return member; }
+};
+
+struct TableItems
+{
+    using Type = QVector<QTableWidgetItem *> QTableModel::*;
+    friend Type memberOf(TableItems);
+};
+struct HorizontalHeaderItems
+{
+    using Type = QVector<QTableWidgetItem *> QTableModel::*;
+    friend Type memberOf(HorizontalHeaderItems);
+};
+struct VerticalHeaderItems
+{
+    using Type = QVector<QTableWidgetItem *> QTableModel::*;
+    friend Type memberOf(VerticalHeaderItems);
+};
+struct ItemView
+{
+    using Type = QTableWidget *QTableWidgetItem::*;
+    friend Type memberOf(ItemView);
+};
+struct ItemPrivate
+{
+    using Type = QTableWidgetItemPrivate *QTableWidgetItem::*;
+    friend Type memberOf(ItemPrivate);
+};
+
+template struct Exposed<TableItems, &QTableModel::tableItems>;
+template struct Exposed<HorizontalHeaderItems, &QTableModel::horizontalHeaderItems>;
+template struct Exposed<VerticalHeaderItems, &QTableModel::verticalHeaderItems>;
+template struct Exposed<ItemView, &QTableWidgetItem::view>;
+template struct Exposed<ItemPrivate, &QTableWidgetItem::d>;
+
+// The model's notices around a change of shape, which only a model may send.
+struct ModelNotices : QAbstractItemModel
+{
+    using QAbstractItemModel::beginInsertColumns;
+    using QAbstractItemModel::endInsertColumns;
+    using QAbstractItemModel::beginInsertRows;
+    using QAbstractItemModel::endInsertRows;
+    using QAbstractItemModel::beginRemoveRows;
+    using QAbstractItemModel::endRemoveRows;
+    using QAbstractItemModel::beginRemoveColumns;
+    using QAbstractItemModel::endRemoveColumns;
+};
+
+// Where the item's pointer is: the model's hint for finding it without a search.
+void placedAt(QTableWidgetItem *item, int index)
+{
+    (item->*memberOf(ItemPrivate()))->id = index;
+}
+
+// Deletes an item that the model no longer holds; one that still named its
+// grid would have the model search for it among every cell.
+void deleteDetached(QTableWidgetItem *item)
+{
+    if (!item)
+        return;
+    item->*memberOf(ItemView()) = nullptr;
+    delete item;
+}
+
+// The header items of the new rows or columns, and which old ones are kept.
+QVector<QTableWidgetItem *> renumberedHeaders(const QVector<QTableWidgetItem *> &old, const QVector<int> &sources,
+                                              QVector<bool> &kept)
+{
+    QVector<QTableWidgetItem *> headers(sources.size());
+    for (int number = 0; number < sources.size(); ++number) {
+        if (sources[number] >= 0) {
+            headers[number] = old[sources[number]];
+            kept[sources[number]] = true;
+        }
+    }
+    return headers;
+}
+
+// Cells between progress reports.
+constexpr qint64 kCellsPerReport = 1 << 16;
+
+} // namespace
+
+namespace itemtable {
+
+void appendColumns(QTableWidget *grid, int count, const Progress &progress)
+{
+    if (count <= 0)
+        return;
+    auto *model = static_cast<QTableModel *>(grid->model());
+    QVector<QTableWidgetItem *> &items = model->*memberOf(TableItems());
+    QVector<QTableWidgetItem *> &headerItems = model->*memberOf(HorizontalHeaderItems());
+    const int rowCount = grid->rowCount();
+    const int oldColumns = grid->columnCount();
+    const int newColumns = oldColumns + count;
+
+    QVector<QTableWidgetItem *> moved(rowCount * newColumns); // every pointer null
+    headerItems.reserve(newColumns);
+    const int rowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, oldColumns)));
+    for (int row = 0; row < rowCount; ++row) {
+        if (progress && row % rowsPerReport == 0)
+            progress(qint64(row) * oldColumns, qint64(rowCount) * oldColumns);
+        QTableWidgetItem *const *from = items.constData() + qint64(row) * oldColumns;
+        QTableWidgetItem **to = moved.data() + qint64(row) * newColumns;
+        for (int column = 0; column < oldColumns; ++column) {
+            if ((to[column] = from[column]))
+                placedAt(from[column], row * newColumns + column);
+        }
+    }
+
+    (model->*&ModelNotices::beginInsertColumns)(QModelIndex(), oldColumns, newColumns - 1);
+    items.swap(moved);
+    headerItems.resize(newColumns);
+    (model->*&ModelNotices::endInsertColumns)();
+}
+
+void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
+              const Progress &progress)
+{
+    auto *model = static_cast<QTableModel *>(grid->model());
+    QVector<QTableWidgetItem *> &items = model->*memberOf(TableItems());
+    QVector<QTableWidgetItem *> &rowHeaders = model->*memberOf(VerticalHeaderItems());
+    QVector<QTableWidgetItem *> &columnHeaders = model->*memberOf(HorizontalHeaderItems());
+    const int oldColumns = grid->columnCount();
+    const int newRows = rowSources.size();
+    const int newColumns = columnSources.size();
+
+    QVector<bool> rowKept(grid->rowCount(), false), columnKept(oldColumns, false);
+    QVector<QTableWidgetItem *> newRowHeaders = renumberedHeaders(rowHeaders, rowSources, rowKept);
+    QVector<QTableWidgetItem *> newColumnHeaders = renumberedHeaders(columnHeaders, columnSources, columnKept);
+    QVector<QTableWidgetItem *> moved(newRows * newColumns); // every pointer null
+    const qint64 total = qint64(items.size()) + moved.size();
+    const int rowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, newColumns)));
+    for (int row = 0; row < newRows; ++row) {
+        if (progress && row % rowsPerReport == 0)
+            progress(qint64(row) * newColumns, total);
+        if (rowSources[row] < 0)
+            continue;
+        QTableWidgetItem *const *from = items.constData() + qint64(rowSources[row]) * oldColumns;
+        QTableWidgetItem **to = moved.data() + qint64(row) * newColumns;
+        for (int column = 0; column < newColumns; ++column) {
+            const int source = columnSources[column];
+            if (source >= 0 && (to[column] = from[source]))
+                placedAt(to[column], row * newColumns + column);
+        }
+    }
+
+    // The model tells its views what the toolkit's own setRowCount(0),
+    // setColumnCount(0) and then the new counts would: every row and column
+    // goes, with the selection, the current cell and the sections' sizes,
+    // and the new ones come.
+    QVector<QTableWidgetItem *> oldItems, oldRowHeaders, oldColumnHeaders;
+    if (!rowHeaders.isEmpty()) {
+        (model->*&ModelNotices::beginRemoveRows)(QModelIndex(), 0, rowHeaders.size() - 1);
+        oldItems.swap(items);
+        oldRowHeaders.swap(rowHeaders);
+        (model->*&ModelNotices::endRemoveRows)();
+    }
+    if (!columnHeaders.isEmpty()) {
+        (model->*&ModelNotices::beginRemoveColumns)(QModelIndex(), 0, columnHeaders.size() - 1);
+        oldColumnHeaders.swap(columnHeaders);
+        (model->*&ModelNotices::endRemoveColumns)();
+    }
+    if (newColumns > 0) {
+        (model->*&ModelNotices::beginInsertColumns)(QModelIndex(), 0, newColumns - 1);
+        columnHeaders.swap(newColumnHeaders);
+        (model->*&ModelNotices::endInsertColumns)();
+    }
+    if (newRows > 0) {
+        (model->*&ModelNotices::beginInsertRows)(QModelIndex(), 0, newRows - 1);
+        rowHeaders.swap(newRowHeaders);
+        items.swap(moved);
+        (model->*&ModelNotices::endInsertRows)();
+    }
+
+    // What the grid no longer holds goes last, while the grid is in order
+    // for the event loop that progress serves.
+    const int oldRowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, oldColumns)));
+    for (int row = 0; row < rowKept.size(); ++row) {
+        if (progress && row % oldRowsPerReport == 0)
+            progress(qint64(newRows) * newColumns + qint64(row) * oldColumns, total);
+        QTableWidgetItem *const *old = oldItems.constData() + qint64(row) * oldColumns;
+        for (int column = 0; column < oldColumns; ++column) {
+            if (!rowKept[row] || !columnKept[column])
+                deleteDetached(old[column]);
+        }
+        if (!rowKept[row])
+            deleteDetached(oldRowHeaders[row]);
+    }
+    for (int column = 0; column < oldColumns; ++column) {
+        if (!columnKept[column])
+            deleteDetached(oldColumnHeaders[column]);
+    }
+}
+
+} // namespace itemtable

@@ -115,68 +115,11 @@ QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumb
     return sizes;
 }
 
-// Rebuilds the grid with the rows and columns renumbered, moving each kept
-// item's pointer once (itemtable.h). The selection, the current cell, the
-// sizes the user gave rows and columns, and the scroll position follow their
-// cells.
-void rebuild(QTableWidget *grid, const Renumbering &rows, const Renumbering &columns, const Progress &progress)
-{
-    const int oldRowCount = grid->rowCount();
-    const int oldColumnCount = grid->columnCount();
-    QAbstractItemModel *model = grid->model();
-    QItemSelectionModel *selectionModel = grid->selectionModel();
-
-    struct Span { int top, left, bottom, right; };
-    QVector<Span> selection;
-    for (const QItemSelectionRange &range : selectionModel->selection()) {
-        const auto rowSpan = rows.span(range.top(), range.bottom());
-        const auto columnSpan = columns.span(range.left(), range.right());
-        if (rowSpan.first <= rowSpan.second && columnSpan.first <= columnSpan.second)
-            selection.append({rowSpan.first, columnSpan.first, rowSpan.second, columnSpan.second});
-    }
-
-    const QModelIndex oldCurrent = grid->currentIndex();
-    int currentRow = -1, currentColumn = -1;
-    bool currentSurvives = false;
-    if (oldCurrent.isValid()) {
-        const int row = oldCurrent.row(), column = oldCurrent.column();
-        currentSurvives = rows.kept(row) && columns.kept(column);
-        currentRow = rows.kept(row) ? rows.renumbered(row) : rows.replacementFor(row);
-        currentColumn = columns.kept(column) ? columns.renumbered(column) : columns.replacementFor(column);
-    }
-
-    const auto rowHeights = resizedSections(grid->verticalHeader(), rows, oldRowCount);
-    const auto columnWidths = resizedSections(grid->horizontalHeader(), columns, oldColumnCount);
-    const int verticalScroll = grid->verticalScrollBar()->value();
-    const int horizontalScroll = grid->horizontalScrollBar()->value();
-
-    // The model's reset drops the selection without a word to those who
-    // follow it; dropping it first tells them.
-    selectionModel->clearSelection();
-    itemtable::renumber(grid, rows.sources(), columns.sources(), progress);
-
-    for (const auto &rowHeight : rowHeights)
-        grid->verticalHeader()->resizeSection(rowHeight.first, rowHeight.second);
-    for (const auto &columnWidth : columnWidths)
-        grid->horizontalHeader()->resizeSection(columnWidth.first, columnWidth.second);
-    QItemSelection newSelection;
-    for (const Span &span : selection)
-        newSelection.append(QItemSelectionRange(model->index(span.top, span.left), model->index(span.bottom, span.right)));
-    selectionModel->select(newSelection, QItemSelectionModel::ClearAndSelect);
-    selectionModel->setCurrentIndex(model->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
-    if (currentSurvives || !oldCurrent.isValid()) {
-        grid->verticalScrollBar()->setValue(verticalScroll);
-        grid->horizontalScrollBar()->setValue(horizontalScroll);
-    }
-}
-
 // Removing a few runs of adjacent rows is cheapest through the toolkit.
 constexpr int kRunsRemovedDirectly = 32;
-// Beyond this many cells the toolkit's removal goes in pieces, with
-// progress between them.
+// Beyond this many cells the items of rows the toolkit removes are deleted
+// first, with progress between them.
 constexpr qint64 kCellsRemovedAtOnce = qint64(1) << 21;
-// Cells removed from the bottom between two progress reports.
-constexpr qint64 kCellsRemovedInPiece = qint64(1) << 16;
 
 // New items with the texts of cells, in order, made before the grid changes:
 // running out of memory while they are made leaves the grid as it was.
@@ -298,40 +241,95 @@ void Grid::removeRows(const QList<int> &rows, const Progress &progress)
         else
             runs.append({row, 1});
     }
-    if (runs.size() <= kRunsRemovedDirectly) {
-        qint64 cells = 0;
-        for (const auto &run : runs)
-            cells += qint64(run.second) * columnCount();
-        // Beyond what the toolkit removes at once, the work goes in pieces,
-        // with progress between them. A run with nothing below it is removed
-        // by the toolkit a piece at a time from the bottom, which deletes the
-        // items and moves nothing; in any other run the items go first, a few
-        // thousand at a time, so that the toolkit's removal only closes up
-        // the rows. Below that size either would only cost time.
-        const bool inPieces = cells > kCellsRemovedAtOnce;
-        const int rowsPerPiece = int(std::max<qint64>(1, kCellsRemovedInPiece / std::max(1, columnCount())));
-        CellCount count(progress, cells);
-        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
-            const int first = run->first;
-            if (inPieces && first + run->second == rowCount()) {
-                for (int end = first + run->second; end > first;) {
-                    const int pieceFirst = std::max(first, end - rowsPerPiece);
-                    model()->removeRows(pieceFirst, end - pieceFirst);
-                    count.add(qint64(end - pieceFirst) * columnCount());
-                    end = pieceFirst;
-                }
-                continue;
-            }
-            if (inPieces)
-                deleteItems(this, first, first + run->second - 1, count);
-            model()->removeRows(first, run->second);
-        }
+    if (runs.size() > kRunsRemovedDirectly) {
+        rebuild(rows, {}, progress);
         return;
     }
-    rebuild(this, Renumbering(rowCount(), rows), Renumbering(columnCount(), {}), progress);
+    // A run with nothing below it goes with its pointers, which moves none
+    // of the rest. In any other run, beyond what the toolkit removes at
+    // once, the items go first, a few thousand at a time with progress
+    // between them, so that the toolkit's removal only closes up the rows.
+    qint64 cells = 0;
+    for (const auto &run : runs)
+        cells += qint64(run.second) * columnCount();
+    CellCount count(progress, cells);
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        const int first = run->first;
+        if (first + run->second == rowCount()) {
+            itemtable::removeBottomRows(this, first, removedItems);
+            count.add(qint64(run->second) * columnCount());
+            continue;
+        }
+        if (cells > kCellsRemovedAtOnce)
+            deleteItems(this, first, first + run->second - 1, count);
+        model()->removeRows(first, run->second);
+    }
 }
 
 void Grid::removeColumns(const QList<int> &columns, const Progress &progress)
 {
-    rebuild(this, Renumbering(rowCount(), {}), Renumbering(columnCount(), columns), progress);
+    rebuild({}, columns, progress);
+}
+
+void Grid::settle()
+{
+    removedItems.wait();
+}
+
+// Rebuilds the grid without the removed rows and columns, moving each kept
+// item's pointer once (itemtable.h). The selection, the current cell, the
+// sizes the user gave rows and columns, and the scroll position follow their
+// cells.
+void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress)
+{
+    QTableWidget *grid = this;
+    const Renumbering rows(rowCount(), removedRows);
+    const Renumbering columns(columnCount(), removedColumns);
+    const int oldRowCount = grid->rowCount();
+    const int oldColumnCount = grid->columnCount();
+    QAbstractItemModel *model = grid->model();
+    QItemSelectionModel *selectionModel = grid->selectionModel();
+
+    struct Span { int top, left, bottom, right; };
+    QVector<Span> selection;
+    for (const QItemSelectionRange &range : selectionModel->selection()) {
+        const auto rowSpan = rows.span(range.top(), range.bottom());
+        const auto columnSpan = columns.span(range.left(), range.right());
+        if (rowSpan.first <= rowSpan.second && columnSpan.first <= columnSpan.second)
+            selection.append({rowSpan.first, columnSpan.first, rowSpan.second, columnSpan.second});
+    }
+
+    const QModelIndex oldCurrent = grid->currentIndex();
+    int currentRow = -1, currentColumn = -1;
+    bool currentSurvives = false;
+    if (oldCurrent.isValid()) {
+        const int row = oldCurrent.row(), column = oldCurrent.column();
+        currentSurvives = rows.kept(row) && columns.kept(column);
+        currentRow = rows.kept(row) ? rows.renumbered(row) : rows.replacementFor(row);
+        currentColumn = columns.kept(column) ? columns.renumbered(column) : columns.replacementFor(column);
+    }
+
+    const auto rowHeights = resizedSections(grid->verticalHeader(), rows, oldRowCount);
+    const auto columnWidths = resizedSections(grid->horizontalHeader(), columns, oldColumnCount);
+    const int verticalScroll = grid->verticalScrollBar()->value();
+    const int horizontalScroll = grid->horizontalScrollBar()->value();
+
+    // The model's reset drops the selection without a word to those who
+    // follow it; dropping it first tells them.
+    selectionModel->clearSelection();
+    itemtable::renumber(grid, rows.sources(), columns.sources(), removedItems, progress);
+
+    for (const auto &rowHeight : rowHeights)
+        grid->verticalHeader()->resizeSection(rowHeight.first, rowHeight.second);
+    for (const auto &columnWidth : columnWidths)
+        grid->horizontalHeader()->resizeSection(columnWidth.first, columnWidth.second);
+    QItemSelection newSelection;
+    for (const Span &span : selection)
+        newSelection.append(QItemSelectionRange(model->index(span.top, span.left), model->index(span.bottom, span.right)));
+    selectionModel->select(newSelection, QItemSelectionModel::ClearAndSelect);
+    selectionModel->setCurrentIndex(model->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
+    if (currentSurvives || !oldCurrent.isValid()) {
+        grid->verticalScrollBar()->setValue(verticalScroll);
+        grid->horizontalScrollBar()->setValue(horizontalScroll);
+    }
 }

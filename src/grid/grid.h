@@ -3,6 +3,7 @@
 
 #include "core/csvformat.h"
 #include "core/progress.h"
+#include "itemtable.h"
 
 #include <QList>
 #include <QTableWidget>
@@ -59,8 +60,16 @@ public:
     void removeRows(const QList<int> &rows, const Progress &progress = {});
     void removeColumns(const QList<int> &columns, const Progress &progress = {});
 
+    // Removed items are deleted on a thread of their own after the command
+    // that removed them has returned; this waits until they are, so that
+    // the memory left is what it seems.
+    void settle();
+
 private:
+    void rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress);
+
     csvformat::Rows loaded;
+    itemtable::ItemDisposal removedItems;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "itembatch.h"
 
+#include "itemtable.h"
+
 #include <QTableWidget>
 #include <algorithm>
 #include <climits>
@@ -7,6 +9,8 @@
 ItemBatch::ItemBatch(QTableWidget *grid)
     : grid(grid)
     , wasBlocked(grid->model()->blockSignals(true))
+    , cells(grid->isSortingEnabled() ? nullptr : itemtable::cells(grid))
+    , columnCount(grid->columnCount())
     , top(INT_MAX)
     , left(INT_MAX)
 {
@@ -22,7 +26,18 @@ ItemBatch::~ItemBatch()
 
 void ItemBatch::place(int row, int column, QTableWidgetItem *item)
 {
-    grid->setItem(row, column, item);
+    if (!cells) {
+        grid->setItem(row, column, item);
+    } else {
+        const int index = row * columnCount + column;
+        QTableWidgetItem *&cell = cells[index];
+        if (cell == item)
+            return;
+        itemtable::discard(cell);
+        if (item)
+            itemtable::adopt(grid, item, index);
+        cell = item;
+    }
     top = std::min(top, row);
     left = std::min(left, column);
     bottom = std::max(bottom, row);

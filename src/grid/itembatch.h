@@ -4,9 +4,10 @@
 class QTableWidget;
 class QTableWidgetItem;
 
-// Places many items in the grid at once: the model's signals are held while
-// it lives, and the view is told of the whole changed rectangle once when it
-// ends, rather than once per item. The grid's size must not change meanwhile.
+// Places many items in the grid at once: each item goes straight into the
+// toolkit's table of pointers (itemtable.h), and the view is told of the
+// whole changed rectangle once when the batch ends, rather than once per
+// item. The grid's size must not change meanwhile.
 class ItemBatch
 {
 public:
@@ -21,6 +22,10 @@ public:
 private:
     QTableWidget *grid;
     bool wasBlocked;
+    // The toolkit's table of pointers, written to directly; none where the
+    // grid sorts, which only the toolkit's setItem knows how to do.
+    QTableWidgetItem **cells;
+    int columnCount;
     int top, left, bottom = -1, right = -1;
 };
 

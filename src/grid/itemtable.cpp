@@ -4,6 +4,8 @@
 #include <private/qtablewidget_p.h>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -98,6 +100,51 @@ constexpr qint64 kCellsPerReport = 1 << 16;
 
 namespace itemtable {
 
+QTableWidgetItem **cells(QTableWidget *grid)
+{
+    return (static_cast<QTableModel *>(grid->model())->*memberOf(TableItems())).data();
+}
+
+void adopt(QTableWidget *grid, QTableWidgetItem *item, int index)
+{
+    item->*memberOf(ItemView()) = grid;
+    placedAt(item, index);
+}
+
+void discard(QTableWidgetItem *item)
+{
+    deleteDetached(item);
+}
+
+ItemDisposal::~ItemDisposal()
+{
+    wait();
+}
+
+void ItemDisposal::dispose(QVector<QTableWidgetItem *> items)
+{
+    wait();
+    batch = std::move(items);
+    try {
+        worker = std::thread([this] { deleteBatch(); });
+    } catch (const std::exception &) {
+        deleteBatch(); // no thread to be had: the caller waits for them instead
+    }
+}
+
+void ItemDisposal::deleteBatch()
+{
+    for (QTableWidgetItem *item : qAsConst(batch))
+        deleteDetached(item);
+    batch = QVector<QTableWidgetItem *>();
+}
+
+void ItemDisposal::wait()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
 void appendColumns(QTableWidget *grid, int count, const Progress &progress)
 {
     if (count <= 0)
@@ -130,7 +177,7 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress)
 }
 
 void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
-              const Progress &progress)
+              ItemDisposal &disposal, const Progress &progress)
 {
     auto *model = static_cast<QTableModel *>(grid->model());
     QVector<QTableWidgetItem *> &items = model->*memberOf(TableItems());
@@ -189,23 +236,54 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
     }
 
     // What the grid no longer holds goes last, while the grid is in order
-    // for the event loop that progress serves.
+    // for the event loop that progress serves: the kept pointers are
+    // dropped from the old table and the rest disposed of.
     const int oldRowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, oldColumns)));
     for (int row = 0; row < rowKept.size(); ++row) {
         if (progress && row % oldRowsPerReport == 0)
             progress(qint64(newRows) * newColumns + qint64(row) * oldColumns, total);
-        QTableWidgetItem *const *old = oldItems.constData() + qint64(row) * oldColumns;
-        for (int column = 0; column < oldColumns; ++column) {
-            if (!rowKept[row] || !columnKept[column])
-                deleteDetached(old[column]);
-        }
-        if (!rowKept[row])
+        if (!rowKept[row]) {
             deleteDetached(oldRowHeaders[row]);
+            continue;
+        }
+        QTableWidgetItem **old = oldItems.data() + qint64(row) * oldColumns;
+        for (int column = 0; column < oldColumns; ++column) {
+            if (columnKept[column])
+                old[column] = nullptr;
+        }
     }
     for (int column = 0; column < oldColumns; ++column) {
         if (!columnKept[column])
             deleteDetached(oldColumnHeaders[column]);
     }
+    disposal.dispose(std::move(oldItems));
+}
+
+void removeBottomRows(QTableWidget *grid, int first, ItemDisposal &disposal)
+{
+    auto *model = static_cast<QTableModel *>(grid->model());
+    QVector<QTableWidgetItem *> &items = model->*memberOf(TableItems());
+    QVector<QTableWidgetItem *> &rowHeaders = model->*memberOf(VerticalHeaderItems());
+    const int rowCount = rowHeaders.size();
+    if (first < 0 || first >= rowCount)
+        return;
+    const int start = first * grid->columnCount();
+    // The pointers to the removed items are copied before the grid changes,
+    // unless they are all of them.
+    QVector<QTableWidgetItem *> removed = first > 0 ? items.mid(start) : QVector<QTableWidgetItem *>();
+    const QVector<QTableWidgetItem *> removedHeaders = rowHeaders.mid(first);
+
+    (model->*&ModelNotices::beginRemoveRows)(QModelIndex(), first, rowCount - 1);
+    if (first > 0)
+        items.resize(start);
+    else
+        removed.swap(items);
+    rowHeaders.resize(first);
+    (model->*&ModelNotices::endRemoveRows)();
+
+    for (QTableWidgetItem *header : removedHeaders)
+        deleteDetached(header);
+    disposal.dispose(std::move(removed));
 }
 
 } // namespace itemtable

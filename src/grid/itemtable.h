@@ -4,8 +4,10 @@
 #include "core/progress.h"
 
 #include <QVector>
+#include <thread>
 
 class QTableWidget;
+class QTableWidgetItem;
 
 // The toolkit's own table of a grid's item pointers, one pointer a cell,
 // row after row, reached directly where its public functions would move
@@ -14,6 +16,38 @@ class QTableWidget;
 // leaves the grid, its items and its views exactly as the toolkit's own
 // insertion leaves them.
 namespace itemtable {
+
+// Deletes items that no grid holds any more on a thread of its own, so that
+// a command that removes many need not wait while they go. One batch at a
+// time: a new batch, wait() and the destructor wait for the one before.
+class ItemDisposal
+{
+public:
+    ItemDisposal() = default;
+    ~ItemDisposal();
+    ItemDisposal(const ItemDisposal &) = delete;
+    ItemDisposal &operator=(const ItemDisposal &) = delete;
+
+    // Deletes the items (null pointers are passed over); they are the
+    // disposal's from now on.
+    void dispose(QVector<QTableWidgetItem *> items);
+    void wait();
+
+private:
+    void deleteBatch();
+
+    QVector<QTableWidgetItem *> batch; // the worker's while it runs
+    std::thread worker;
+};
+
+// The grid's table of pointers, row after row, ready to be written to: a
+// cell's pointer may be set to an item that adopt() has been told of.
+QTableWidgetItem **cells(QTableWidget *grid);
+// Makes the item the grid's, at the index in cells(), as the toolkit's
+// setItem does, but without a notice to the views.
+void adopt(QTableWidget *grid, QTableWidgetItem *item, int index);
+// Deletes an item that the grid's table of pointers no longer holds.
+void discard(QTableWidgetItem *item);
 
 // Appends count blank columns at the right, moving each item pointer once.
 // The new table of pointers is made before the grid changes, so running
@@ -25,13 +59,19 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress = {})
 // row rowSources[r], column columnSources[c] held (a source of -1 gives
 // empty cells and no header item; each old row or column is the source of
 // at most one new one). Every kept pointer moves once; the items of cells
-// no longer shown, and their header items, are deleted. The views learn of
+// no longer shown go to the disposal, and their header items are deleted.
+// The views learn of
 // it as if every row and column had been removed and the new ones
 // inserted, so the selection, the current cell and the sections' sizes are
 // the caller's to set again. What is allocated comes before the grid
 // changes, as for appendColumns.
 void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
-              const Progress &progress = {});
+              ItemDisposal &disposal, const Progress &progress = {});
+
+// Removes the rows from first to the last, as the toolkit's removeRows
+// does, handing their items to the disposal. Removing every row moves no
+// pointer at all.
+void removeBottomRows(QTableWidget *grid, int first, ItemDisposal &disposal);
 
 } // namespace itemtable
 

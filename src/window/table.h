@@ -60,8 +60,8 @@ private:
     // The notice refusing work that needs `needed` bytes more when the
     // memory left is less; empty when it fits. `refusal` words it from the
     // megabytes needed and left.
-    static QString memoryRefusal(qint64 needed,
-                                 const std::function<QString(qint64 neededMb, qint64 availableMb)> &refusal);
+    QString memoryRefusal(qint64 needed,
+                          const std::function<QString(qint64 neededMb, qint64 availableMb)> &refusal) const;
     void reportOutOfMemory(const QString &command);
 };
 

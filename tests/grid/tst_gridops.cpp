@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 
 class tst_GridOps : public QObject
 {
@@ -21,6 +22,8 @@ class tst_GridOps : public QObject
 private slots:
     void matchesOneAtATime_data();
     void matchesOneAtATime();
+    void removedItemsDeleted_data();
+    void removedItemsDeleted();
     void cellItemBehavesLikeAnyItem_data();
     void cellItemBehavesLikeAnyItem();
     void fileTextInPieces_data();
@@ -189,6 +192,64 @@ void tst_GridOps::matchesOneAtATime()
         }
     }
     QCOMPARE(state(fast), state(reference));
+}
+
+namespace {
+
+// An item that counts its deletions, and where they happened.
+class CountedItem : public QTableWidgetItem
+{
+public:
+    explicit CountedItem(std::atomic<int> &deleted)
+        : deleted(deleted)
+    {
+    }
+    ~CountedItem() override { ++deleted; }
+
+private:
+    std::atomic<int> &deleted;
+};
+
+} // namespace
+
+void tst_GridOps::removedItemsDeleted_data()
+{
+    QTest::addColumn<bool>("onRows");
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<int>("deleted"); // of 6 rows x 4 columns
+
+    QTest::newRow("every row") << true << QList<int>{0, 1, 2, 3, 4, 5} << 24;
+    QTest::newRow("the bottom rows") << true << QList<int>{4, 5} << 8;
+    QTest::newRow("a middle row") << true << QList<int>{2} << 4;
+    QTest::newRow("a column") << false << QList<int>{1} << 6;
+    QTest::newRow("every column") << false << QList<int>{0, 1, 2, 3} << 24;
+}
+
+// Every item a removal takes from the grid is deleted once, whether the
+// toolkit, the rebuild or the thread that deletes many does it; none that
+// stays is.
+void tst_GridOps::removedItemsDeleted()
+{
+    QFETCH(bool, onRows);
+    QFETCH(QList<int>, removed);
+    QFETCH(int, deleted);
+
+    std::atomic<int> deletions{0};
+    {
+        Grid grid(6, 4);
+        for (int row = 0; row < 6; ++row) {
+            for (int column = 0; column < 4; ++column)
+                grid.setItem(row, column, new CountedItem(deletions));
+        }
+        onRows ? grid.removeRows(removed) : grid.removeColumns(removed);
+        grid.settle();
+        QCOMPARE(deletions.load(), deleted);
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            for (int column = 0; column < grid.columnCount(); ++column)
+                QVERIFY(grid.item(row, column)->text().isEmpty()); // each still a live item
+        }
+    }
+    QCOMPARE(deletions.load(), 24);
 }
 
 void tst_GridOps::cellItemBehavesLikeAnyItem_data()

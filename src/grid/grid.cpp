@@ -185,10 +185,12 @@ qint64 Grid::itemCount(const QList<int> &numbers, Qt::Orientation orientation) c
 {
     const bool rows = orientation == Qt::Vertical;
     const int across = rows ? columnCount() : rowCount();
+    QTableWidgetItem *const *const cells = this->cells();
+    const qint64 stride = columnCount();
     qint64 count = 0;
     for (const int number : numbers) {
         for (int other = 0; number >= 0 && other < across; ++other)
-            count += item(rows ? number : other, rows ? other : number) ? 1 : 0;
+            count += cells[rows ? number * stride + other : other * stride + number] ? 1 : 0;
     }
     return count;
 }
@@ -199,9 +201,11 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
     const int across = rows ? columnCount() : rowCount();
     CellCount count(progress, 2 * qint64(sources.size()) * across);
     ItemCopies copies(qint64(sources.size()) * across);
+    QTableWidgetItem *const *const cells = this->cells();
+    const qint64 stride = columnCount();
     for (const int source : sources) {
         for (int other = 0; other < across; ++other)
-            copies.add(source < 0 ? nullptr : rows ? item(source, other) : item(other, source));
+            copies.add(source < 0 ? nullptr : cells[rows ? source * stride + other : other * stride + source]);
         count.add(across);
     }
 

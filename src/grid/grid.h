@@ -35,6 +35,11 @@ public:
 
     explicit Grid(int rows = 0, int columns = 0, QWidget *parent = nullptr);
 
+    // The item of each cell or none, row after row, columnCount() a row,
+    // read straight from the toolkit's table of pointers (itemtable.h); valid
+    // until the grid changes.
+    QTableWidgetItem *const *cells() const { return itemtable::cells(this); }
+
     // The rows of the file last loaded, whose text the loaded items show.
     const csvformat::Rows &loadedText() const { return loaded; }
 

@@ -25,12 +25,13 @@ void FileText::rewind()
 
 QStringView FileText::next()
 {
+    QTableWidgetItem *const *const cells = grid->cells();
     text.dropText();
     for (; row < rowCount; ++row) {
         if (column == 0)
             text.startRow();
         while (column < columnCount) {
-            const QTableWidgetItem *item = grid->item(row, column++);
+            const QTableWidgetItem *item = cells[qint64(row) * columnCount + column++];
             text.appendField(item ? itemText(item) : QStringView(emptyCellText));
             if (text.text().size() >= pieceUnits && column < columnCount)
                 return text.text();
@@ -46,6 +47,7 @@ QStringView FileText::next()
 
 RangeText::RangeText(const Grid *grid, const QTableWidgetSelectionRange &range)
     : grid(grid)
+    , columnCount(grid->columnCount())
     , top(range.topRow())
     , left(range.leftColumn())
     , right(range.rightColumn())
@@ -55,12 +57,13 @@ RangeText::RangeText(const Grid *grid, const QTableWidgetSelectionRange &range)
     for (int run = 0; run <= runs; ++run)
         runRows.push_back(top + int(qint64(rows) * run / runs));
     std::vector<qint64> lengths(static_cast<size_t>(runs), 0);
-    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
+    forEachRun([&](QTableWidgetItem *const *cells, GridTexts &itemText, int run, int firstRow, int endRow) {
         // A TAB after each cell, an LF after each row.
         qint64 length = qint64(endRow - firstRow) * (right - left + 2);
         for (int row = firstRow; row < endRow; ++row) {
+            QTableWidgetItem *const *rowCells = cells + qint64(row) * columnCount;
             for (int column = left; column <= right; ++column) {
-                if (const QTableWidgetItem *item = grid->item(row, column))
+                if (const QTableWidgetItem *item = rowCells[column])
                     length += itemText(item).size();
             }
         }
@@ -75,11 +78,12 @@ QString RangeText::text() const
 {
     QString text(int(length()), Qt::Uninitialized);
     QChar *const begin = text.data();
-    forEachRun([&](GridTexts &itemText, int run, int firstRow, int endRow) {
+    forEachRun([&](QTableWidgetItem *const *cells, GridTexts &itemText, int run, int firstRow, int endRow) {
         QChar *out = begin + runStarts[size_t(run)];
         for (int row = firstRow; row < endRow; ++row) {
+            QTableWidgetItem *const *rowCells = cells + qint64(row) * columnCount;
             for (int column = left; column <= right; ++column) {
-                if (const QTableWidgetItem *item = grid->item(row, column)) {
+                if (const QTableWidgetItem *item = rowCells[column]) {
                     const QStringView cell = itemText(item);
                     out = std::copy(cell.begin(), cell.end(), out);
                 }
@@ -92,14 +96,16 @@ QString RangeText::text() const
     return text;
 }
 
-void RangeText::forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const
+void RangeText::forEachRun(
+    const std::function<void(QTableWidgetItem *const *cells, GridTexts &, int run, int firstRow, int endRow)> &work) const
 {
+    QTableWidgetItem *const *const cells = grid->cells();
     // The grid is only read meanwhile, for the calling thread waits for the
     // others; each run has a reader of its own, made here.
     const int runs = int(runRows.size()) - 1;
     const GridTexts reader(grid);
     std::vector<GridTexts> readers(static_cast<size_t>(runs), reader);
     parallel::forEachIndex(runs, [&](int run, bool) {
-        work(readers[size_t(run)], run, runRows[size_t(run)], runRows[size_t(run) + 1]);
+        work(cells, readers[size_t(run)], run, runRows[size_t(run)], runRows[size_t(run) + 1]);
     });
 }

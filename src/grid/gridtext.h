@@ -10,6 +10,7 @@
 #include <vector>
 
 class Grid;
+class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 
 // The text of a file holding every cell of the grid, rows joined as the
@@ -54,11 +55,14 @@ public:
     QString text() const;
 
 private:
-    // Calls work(a reader of the run's own, run, first row, end row) for each
-    // run of rows, side by side.
-    void forEachRun(const std::function<void(GridTexts &, int run, int firstRow, int endRow)> &work) const;
+    // Calls work(the grid's table of item pointers, a reader of the run's
+    // own, run, first row, end row) for each run of rows, side by side.
+    void forEachRun(
+        const std::function<void(QTableWidgetItem *const *cells, GridTexts &, int run, int firstRow, int endRow)>
+            &work) const;
 
     const Grid *grid;
+    int columnCount;
     int top, left, right;
     std::vector<int> runRows;     // the first row of each run, and the end
     std::vector<qint64> runStarts; // where each run's text starts, and the end

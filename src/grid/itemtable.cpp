@@ -105,6 +105,11 @@ QTableWidgetItem **cells(QTableWidget *grid)
     return (static_cast<QTableModel *>(grid->model())->*memberOf(TableItems())).data();
 }
 
+QTableWidgetItem *const *cells(const QTableWidget *grid)
+{
+    return (static_cast<const QTableModel *>(grid->model())->*memberOf(TableItems())).constData();
+}
+
 void adopt(QTableWidget *grid, QTableWidgetItem *item, int index)
 {
     item->*memberOf(ItemView()) = grid;

@@ -43,6 +43,10 @@ private:
 // The grid's table of pointers, row after row, ready to be written to: a
 // cell's pointer may be set to an item that adopt() has been told of.
 QTableWidgetItem **cells(QTableWidget *grid);
+// The same for reading, from any thread while the grid does not change:
+// the grid's item() makes a model index for every cell, which work on
+// millions of cells feels.
+QTableWidgetItem *const *cells(const QTableWidget *grid);
 // Makes the item the grid's, at the index in cells(), as the toolkit's
 // setItem does, but without a notice to the views.
 void adopt(QTableWidget *grid, QTableWidgetItem *item, int index);

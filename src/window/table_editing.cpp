@@ -116,17 +116,24 @@ void Table::copy_cols()
         // by one; writing them takes far longer than placing the copies.
         const consoleout::LineBatch lines;
         GridTexts itemText(tableWidget);
-        const int firstCopy = tableWidget->columnCount() - columns.size();
+        const int columnCount = tableWidget->columnCount();
+        const int firstCopy = columnCount - columns.size();
         const qint64 total = qint64(columns.size()) * rowCount;
         qint64 written = 0;
         for (int copy = 0; copy < columns.size(); ++copy) {
             consoleout::writeLine(QString::number(rowCount));
+            const QString sourceColumn = QLatin1Char(' ') + QString::number(columns[copy]);
+            QString place;
             for (int row = 0; row < rowCount; ++row, ++written) {
                 if (written % 4096 == 0)
                     work.progress(written, total);
-                if (const QTableWidgetItem *item = tableWidget->item(row, firstCopy + copy)) {
+                // Read after each progress report, which serves the event loop.
+                const QTableWidgetItem *item = tableWidget->cells()[qint64(row) * columnCount + firstCopy + copy];
+                if (item) {
                     consoleout::writeLine(itemText(item));
-                    consoleout::writeLine(QStringLiteral("%1 %2").arg(row).arg(columns[copy]));
+                    place.setNum(row);
+                    place += sourceColumn;
+                    consoleout::writeLine(place);
                 }
             }
         }

@@ -10,11 +10,11 @@ class QTableWidget;
 class QTableWidgetItem;
 
 // The toolkit's own table of a grid's item pointers, one pointer a cell,
-// row after row, reached directly where its public functions would move
-// every later pointer once per row. This is the one place that knows how
-// Qt 5's QTableWidget keeps its items (its private header); what it does
-// leaves the grid, its items and its views exactly as the toolkit's own
-// insertion leaves them.
+// row after row, reached directly where its public functions would make a
+// model index for every cell read or placed, or move every later pointer
+// once per row. This is the one place that knows how Qt 5's QTableWidget
+// keeps its items (its private header); what it does leaves the grid, its
+// items and its views as the toolkit's own functions leave them.
 namespace itemtable {
 
 // Deletes items that no grid holds any more on a thread of its own, so that
@@ -64,11 +64,10 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress = {})
 // empty cells and no header item; each old row or column is the source of
 // at most one new one). Every kept pointer moves once; the items of cells
 // no longer shown go to the disposal, and their header items are deleted.
-// The views learn of
-// it as if every row and column had been removed and the new ones
-// inserted, so the selection, the current cell and the sections' sizes are
-// the caller's to set again. What is allocated comes before the grid
-// changes, as for appendColumns.
+// The views learn of it as if every row and column had been removed and
+// the new ones inserted, so the selection, the current cell and the
+// sections' sizes are the caller's to set again. What is allocated comes
+// before the grid changes, as for appendColumns.
 void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
               ItemDisposal &disposal, const Progress &progress = {});
 

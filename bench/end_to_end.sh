@@ -84,12 +84,16 @@ program_shows() {
 
 # answer_after START_MS: right-clicks the window and waits for its context
 # menu, which opens once the work under way is over; prints the milliseconds
-# since START_MS and closes the menu. A click that comes while the progress
-# window is up is dropped, for the window it blocks takes no input; the
-# window is clicked again once the progress window has gone, or when
-# nothing has shown for two seconds.
+# since START_MS and closes the menu. A click made before the progress
+# window shows waits for the work and then opens the menu; one made while it
+# is up is dropped, for the window it blocks takes no input. So once the
+# progress window has gone the menu is waited for half a second, and then
+# the window is clicked again; also when nothing has shown for two seconds.
+# A click again goes 10 pixels to the left of the first: should the first
+# open its menu late after all, the new one lands beside that menu, which
+# closes it and opens another, and not on its first entry.
 answer_after() {
-    local start=$1 end shows seen_progress=0 clicked
+    local start=$1 end shows seen_progress=0 gone=0 clicked
     x mousemove --window "$main_window" 100 40 click 3
     clicked=$(now_ms)
     while true; do
@@ -97,12 +101,14 @@ answer_after() {
         [[ $shows == popup ]] && break
         if [[ $shows == progress ]]; then
             seen_progress=1
-            clicked=$(now_ms)
-        elif ((seen_progress || $(now_ms) - clicked > 2000)); then
-            # The progress window has gone, or none has shown for two seconds
-            # (work shows one after half a second): the click was lost.
+            gone=0
+        elif ((seen_progress)) && ((gone == 0)); then
+            gone=$(now_ms)
+        fi
+        if ((gone && $(now_ms) - gone > 500)) || ((!seen_progress && $(now_ms) - clicked > 2000)); then
             seen_progress=0
-            x mousemove --window "$main_window" 100 40 click 3
+            gone=0
+            x mousemove --window "$main_window" 90 40 click 3
             clicked=$(now_ms)
         fi
         (($(now_ms) - start < 600000)) || fail "the window did not answer within 10 minutes"

@@ -115,11 +115,9 @@ QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumb
     return sizes;
 }
 
-// Removing a few runs of adjacent rows is cheapest through the toolkit.
+// A few runs of adjacent rows are removed one run at a time, as the toolkit
+// removes them; more are cheaper in one rebuild.
 constexpr int kRunsRemovedDirectly = 32;
-// Beyond this many cells the items of rows the toolkit removes are deleted
-// first, with progress between them.
-constexpr qint64 kCellsRemovedAtOnce = qint64(1) << 21;
 
 // New items with the texts of cells, in order, made before the grid changes:
 // running out of memory while they are made leaves the grid as it was.
@@ -249,24 +247,10 @@ void Grid::removeRows(const QList<int> &rows, const Progress &progress)
         rebuild(rows, {}, progress);
         return;
     }
-    // A run with nothing below it goes with its pointers, which moves none
-    // of the rest. In any other run, beyond what the toolkit removes at
-    // once, the items go first, a few thousand at a time with progress
-    // between them, so that the toolkit's removal only closes up the rows.
-    qint64 cells = 0;
-    for (const auto &run : runs)
-        cells += qint64(run.second) * columnCount();
-    CellCount count(progress, cells);
+    CellCount count(progress, qint64(rows.size()) * columnCount());
     for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
-        const int first = run->first;
-        if (first + run->second == rowCount()) {
-            itemtable::removeBottomRows(this, first, removedItems);
-            count.add(qint64(run->second) * columnCount());
-            continue;
-        }
-        if (cells > kCellsRemovedAtOnce)
-            deleteItems(this, first, first + run->second - 1, count);
-        model()->removeRows(first, run->second);
+        itemtable::removeRows(this, run->first, run->second, removedItems);
+        count.add(qint64(run->second) * columnCount());
     }
 }
 

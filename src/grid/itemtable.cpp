@@ -264,31 +264,44 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
     disposal.dispose(std::move(oldItems));
 }
 
-void removeBottomRows(QTableWidget *grid, int first, ItemDisposal &disposal)
+void removeRows(QTableWidget *grid, int first, int count, ItemDisposal &disposal)
 {
     auto *model = static_cast<QTableModel *>(grid->model());
     QVector<QTableWidgetItem *> &items = model->*memberOf(TableItems());
     QVector<QTableWidgetItem *> &rowHeaders = model->*memberOf(VerticalHeaderItems());
-    const int rowCount = rowHeaders.size();
-    if (first < 0 || first >= rowCount)
+    if (first < 0 || count <= 0 || first + count > rowHeaders.size())
         return;
-    const int start = first * grid->columnCount();
-    // The pointers to the removed items are copied before the grid changes,
-    // unless they are all of them.
-    QVector<QTableWidgetItem *> removed = first > 0 ? items.mid(start) : QVector<QTableWidgetItem *>();
-    const QVector<QTableWidgetItem *> removedHeaders = rowHeaders.mid(first);
+    const int columnCount = grid->columnCount();
+    const int start = first * columnCount;
+    const int removedCells = count * columnCount;
+    const int keptCells = items.size() - removedCells;
+    // What is copied before the grid changes is the smaller part: the
+    // pointers to the removed items, or those to the kept ones.
+    const bool copyKept = keptCells < removedCells;
+    QVector<QTableWidgetItem *> copied(copyKept ? keptCells : removedCells);
+    if (copyKept) {
+        std::copy(items.constBegin(), items.constBegin() + start, copied.begin());
+        std::copy(items.constBegin() + start + removedCells, items.constEnd(), copied.begin() + start);
+    } else {
+        std::copy(items.constBegin() + start, items.constBegin() + start + removedCells, copied.begin());
+    }
+    const QVector<QTableWidgetItem *> removedHeaders = rowHeaders.mid(first, count);
 
-    (model->*&ModelNotices::beginRemoveRows)(QModelIndex(), first, rowCount - 1);
-    if (first > 0)
-        items.resize(start);
-    else
-        removed.swap(items);
-    rowHeaders.resize(first);
+    (model->*&ModelNotices::beginRemoveRows)(QModelIndex(), first, first + count - 1);
+    if (copyKept) {
+        items.swap(copied);
+        // The old table keeps only the removed pointers.
+        std::fill(copied.begin(), copied.begin() + start, nullptr);
+        std::fill(copied.begin() + start + removedCells, copied.end(), nullptr);
+    } else {
+        items.remove(start, removedCells);
+    }
+    rowHeaders.remove(first, count);
     (model->*&ModelNotices::endRemoveRows)();
 
     for (QTableWidgetItem *header : removedHeaders)
         deleteDetached(header);
-    disposal.dispose(std::move(removed));
+    disposal.dispose(std::move(copied));
 }
 
 } // namespace itemtable

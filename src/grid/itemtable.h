@@ -71,10 +71,12 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress = {})
 void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
               ItemDisposal &disposal, const Progress &progress = {});
 
-// Removes the rows from first to the last, as the toolkit's removeRows
-// does, handing their items to the disposal. Removing every row moves no
-// pointer at all.
-void removeBottomRows(QTableWidget *grid, int first, ItemDisposal &disposal);
+// Removes count rows from first on, as the toolkit's removeRows does,
+// handing their items to the disposal; of the pointers it copies the
+// smaller part, the removed ones or the kept ones, before the grid changes.
+// The later items' hints to where they are go stale, as the toolkit leaves
+// them (the model then searches for such an item when it changes).
+void removeRows(QTableWidget *grid, int first, int count, ItemDisposal &disposal);
 
 } // namespace itemtable
 

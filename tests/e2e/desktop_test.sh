@@ -376,16 +376,17 @@ clone_add_and_save() {
 }
 scenario "clone a row, add a blank row, save through the file dialog" clone_add_and_save
 
-# While a large file (10 million cells, a load of over a second) loads,
-# neither the keyboard nor the mouse reaches the program: Escape and a
-# right-click made while the progress window shows wait for the load's end,
+# While a large file (25 million cells, a load of a few seconds, long after
+# the progress window shows at half a second) loads, neither the keyboard
+# nor the mouse reaches the program: Escape and a right-click made while
+# the progress window shows wait for the load's end,
 # so the menu then offers every entry. (Escape used to close the progress
 # window, and the menu opened mid-load offering only the import entry.)
 input_waits_for_long_load() {
     local offset menu height
     awk 'BEGIN {
         print "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9"
-        for (row = 1; row < 1000000; ++row) {
+        for (row = 1; row < 2500000; ++row) {
             line = "r" row
             for (column = 1; column < 10; ++column) line = line "," (row * column) % 9973
             print line

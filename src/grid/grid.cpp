@@ -270,24 +270,22 @@ void Grid::settle()
 // cells.
 void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress)
 {
-    QTableWidget *grid = this;
-    const Renumbering rows(rowCount(), removedRows);
-    const Renumbering columns(columnCount(), removedColumns);
-    const int oldRowCount = grid->rowCount();
-    const int oldColumnCount = grid->columnCount();
-    QAbstractItemModel *model = grid->model();
-    QItemSelectionModel *selectionModel = grid->selectionModel();
+    const int oldRowCount = rowCount();
+    const int oldColumnCount = columnCount();
+    const Renumbering rows(oldRowCount, removedRows);
+    const Renumbering columns(oldColumnCount, removedColumns);
+    QItemSelectionModel *selection = selectionModel();
 
     struct Span { int top, left, bottom, right; };
-    QVector<Span> selection;
-    for (const QItemSelectionRange &range : selectionModel->selection()) {
+    QVector<Span> selected;
+    for (const QItemSelectionRange &range : selection->selection()) {
         const auto rowSpan = rows.span(range.top(), range.bottom());
         const auto columnSpan = columns.span(range.left(), range.right());
         if (rowSpan.first <= rowSpan.second && columnSpan.first <= columnSpan.second)
-            selection.append({rowSpan.first, columnSpan.first, rowSpan.second, columnSpan.second});
+            selected.append({rowSpan.first, columnSpan.first, rowSpan.second, columnSpan.second});
     }
 
-    const QModelIndex oldCurrent = grid->currentIndex();
+    const QModelIndex oldCurrent = currentIndex();
     int currentRow = -1, currentColumn = -1;
     bool currentSurvives = false;
     if (oldCurrent.isValid()) {
@@ -297,27 +295,27 @@ void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColum
         currentColumn = columns.kept(column) ? columns.renumbered(column) : columns.replacementFor(column);
     }
 
-    const auto rowHeights = resizedSections(grid->verticalHeader(), rows, oldRowCount);
-    const auto columnWidths = resizedSections(grid->horizontalHeader(), columns, oldColumnCount);
-    const int verticalScroll = grid->verticalScrollBar()->value();
-    const int horizontalScroll = grid->horizontalScrollBar()->value();
+    const auto rowHeights = resizedSections(verticalHeader(), rows, oldRowCount);
+    const auto columnWidths = resizedSections(horizontalHeader(), columns, oldColumnCount);
+    const int verticalScroll = verticalScrollBar()->value();
+    const int horizontalScroll = horizontalScrollBar()->value();
 
-    // The model's reset drops the selection without a word to those who
-    // follow it; dropping it first tells them.
-    selectionModel->clearSelection();
-    itemtable::renumber(grid, rows.sources(), columns.sources(), removedItems, progress);
+    // Dropping the old selection first spares the selection model from
+    // adjusting it range by range as every row and column goes.
+    selection->clearSelection();
+    itemtable::renumber(this, rows.sources(), columns.sources(), removedItems, progress);
 
     for (const auto &rowHeight : rowHeights)
-        grid->verticalHeader()->resizeSection(rowHeight.first, rowHeight.second);
+        verticalHeader()->resizeSection(rowHeight.first, rowHeight.second);
     for (const auto &columnWidth : columnWidths)
-        grid->horizontalHeader()->resizeSection(columnWidth.first, columnWidth.second);
+        horizontalHeader()->resizeSection(columnWidth.first, columnWidth.second);
     QItemSelection newSelection;
-    for (const Span &span : selection)
-        newSelection.append(QItemSelectionRange(model->index(span.top, span.left), model->index(span.bottom, span.right)));
-    selectionModel->select(newSelection, QItemSelectionModel::ClearAndSelect);
-    selectionModel->setCurrentIndex(model->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
+    for (const Span &span : selected)
+        newSelection.append(QItemSelectionRange(model()->index(span.top, span.left), model()->index(span.bottom, span.right)));
+    selection->select(newSelection, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(model()->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
     if (currentSurvives || !oldCurrent.isValid()) {
-        grid->verticalScrollBar()->setValue(verticalScroll);
-        grid->horizontalScrollBar()->setValue(horizontalScroll);
+        verticalScrollBar()->setValue(verticalScroll);
+        horizontalScrollBar()->setValue(horizontalScroll);
     }
 }

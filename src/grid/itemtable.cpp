@@ -69,16 +69,6 @@ void placedAt(QTableWidgetItem *item, int index)
     (item->*memberOf(ItemPrivate()))->id = index;
 }
 
-// Deletes an item that the model no longer holds; one that still named its
-// grid would have the model search for it among every cell.
-void deleteDetached(QTableWidgetItem *item)
-{
-    if (!item)
-        return;
-    item->*memberOf(ItemView()) = nullptr;
-    delete item;
-}
-
 // The header items of the new rows or columns, and which old ones are kept.
 QVector<QTableWidgetItem *> renumberedHeaders(const QVector<QTableWidgetItem *> &old, const QVector<int> &sources,
                                               QVector<bool> &kept)
@@ -118,7 +108,12 @@ void adopt(QTableWidget *grid, QTableWidgetItem *item, int index)
 
 void discard(QTableWidgetItem *item)
 {
-    deleteDetached(item);
+    if (!item)
+        return;
+    // An item that still named its grid would have the model search for it
+    // among every cell as it goes.
+    item->*memberOf(ItemView()) = nullptr;
+    delete item;
 }
 
 ItemDisposal::~ItemDisposal()
@@ -140,7 +135,7 @@ void ItemDisposal::dispose(QVector<QTableWidgetItem *> items)
 void ItemDisposal::deleteBatch()
 {
     for (QTableWidgetItem *item : qAsConst(batch))
-        deleteDetached(item);
+        discard(item);
     batch = QVector<QTableWidgetItem *>();
 }
 
@@ -248,7 +243,7 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
         if (progress && row % oldRowsPerReport == 0)
             progress(qint64(newRows) * newColumns + qint64(row) * oldColumns, total);
         if (!rowKept[row]) {
-            deleteDetached(oldRowHeaders[row]);
+            discard(oldRowHeaders[row]);
             continue;
         }
         QTableWidgetItem **old = oldItems.data() + qint64(row) * oldColumns;
@@ -259,7 +254,7 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
     }
     for (int column = 0; column < oldColumns; ++column) {
         if (!columnKept[column])
-            deleteDetached(oldColumnHeaders[column]);
+            discard(oldColumnHeaders[column]);
     }
     disposal.dispose(std::move(oldItems));
 }
@@ -300,7 +295,7 @@ void removeRows(QTableWidget *grid, int first, int count, ItemDisposal &disposal
     (model->*&ModelNotices::endRemoveRows)();
 
     for (QTableWidgetItem *header : removedHeaders)
-        deleteDetached(header);
+        discard(header);
     disposal.dispose(std::move(copied));
 }
 

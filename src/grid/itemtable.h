@@ -50,7 +50,8 @@ QTableWidgetItem *const *cells(const QTableWidget *grid);
 // Makes the item the grid's, at the index in cells(), as the toolkit's
 // setItem does, but without a notice to the views.
 void adopt(QTableWidget *grid, QTableWidgetItem *item, int index);
-// Deletes an item that the grid's table of pointers no longer holds.
+// Deletes an item that the grid's table of pointers no longer holds; none
+// is passed over.
 void discard(QTableWidgetItem *item);
 
 // Appends count blank columns at the right, moving each item pointer once.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 
 namespace fileio {
 
@@ -86,6 +87,9 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
     case Reason::NoPermission:
         why = QStringLiteral("没有写入权限，或文件是只读的");
         break;
+    case Reason::ReadOnly:
+        why = QStringLiteral("文件是只读的；请在其属性中取消“只读”后再保存");
+        break;
     case Reason::OldFileHeld:
         why = QStringLiteral("文件正被其他程序打开，例如 Excel；请关闭它后再保存");
         break;
@@ -114,67 +118,113 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
         notice += QStringLiteral("。原文件已不在该位置；表格已完整保存在 %1，请把它改名为 %2")
                       .arg(failure.keptAs, QFileInfo(path).fileName());
     }
+    if (!failure.leftBehind.isEmpty()) {
+        notice += QStringLiteral("。临时文件 %1 仍被其他程序占用，未能删除，可在稍后自行删除")
+                      .arg(failure.leftBehind);
+    }
     return notice;
 }
 
-NewFile::NewFile(const QString &path)
-    : path(path)
+NewFile::NewFile(const QString &path, const Progress &waiting)
+    : NewFile(path, waiting, filereplace::openBeside)
 {
-    filereplace::Failure failure;
-    file = filereplace::openBeside(path, &failure);
-    if (!file)
-        fail(failure);
 }
 
-NewFile::~NewFile() = default;
+NewFile::NewFile(const QString &path, const Progress &waiting, const Opener &open)
+    : path(path)
+    , thread(waiting)
+{
+    thread.run([this, open] {
+        attempt(filereplace::Step::Open, [&](filereplace::Failure *failure) {
+            file = open(this->path, failure);
+            return file != nullptr;
+        });
+    });
+}
+
+NewFile::~NewFile()
+{
+    // Removing a file that was not put in place may wait too.
+    thread.run([this] { file.reset(); });
+}
+
+QString NewFile::error() const
+{
+    std::lock_guard<std::mutex> lock(errorMutex);
+    return error_;
+}
 
 void NewFile::fail(const filereplace::Failure &failure)
 {
-    error_ = failureNotice(path, failure);
+    QString notice = failureNotice(path, failure);
+    std::lock_guard<std::mutex> lock(errorMutex);
+    if (error_.isEmpty())
+        error_ = notice;
 }
 
-bool NewFile::write(const char *data, qint64 size)
+void NewFile::attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call)
 {
-    // A full disk takes what fits and cuts the write short without an error;
-    // only writing the rest gives the reason to show.
-    qint64 written = 0;
-    while (error_.isEmpty() && written < size) {
-        const qint64 count = file->write(data + written, size - written);
-        if (count <= 0) {
-            filereplace::Failure failure;
-            failure.step = filereplace::Step::Write;
-            failure.reason = filereplace::Reason::System;
-            failure.systemMessage = file->errorString();
-            fail(failure);
-        } else {
-            written += count;
-        }
-    }
-    return error_.isEmpty();
-}
-
-bool NewFile::commit(const Progress &progress)
-{
+    if (!error().isEmpty())
+        return;
     filereplace::Failure failure;
-    if (error_.isEmpty() && !filereplace::putInPlace(*file, path, progress, &failure))
-        fail(failure);
-    return error_.isEmpty();
+    // Nothing may leave the file's thread: running out of memory there is
+    // a failure like any other.
+    try {
+        if (call(&failure))
+            return;
+    } catch (const std::bad_alloc &) {
+        failure = {};
+        failure.step = step;
+        failure.reason = filereplace::Reason::System;
+        failure.systemMessage = QStringLiteral("内存不足");
+    }
+    fail(failure);
+}
+
+bool NewFile::write(const QByteArray &bytes)
+{
+    // The caller goes on encoding the next piece while this one is written;
+    // it waits only while two are still to be written.
+    constexpr int kPiecesAhead = 2;
+    if (!error().isEmpty())
+        return false;
+    thread.run(
+        [this, bytes] {
+            attempt(filereplace::Step::Write, [&](filereplace::Failure *failure) {
+                return file->write(bytes.constData(), bytes.size(), failure);
+            });
+        },
+        kPiecesAhead);
+    return error().isEmpty();
+}
+
+bool NewFile::allWritten()
+{
+    thread.run([] {});
+    return error().isEmpty();
+}
+
+bool NewFile::commit()
+{
+    const Progress progress = thread.reporter();
+    thread.run([this, progress] {
+        attempt(filereplace::Step::Place,
+                [&](filereplace::Failure *failure) { return file->putInPlace(progress, failure); });
+    });
+    return error().isEmpty();
 }
 
 QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress)
 {
-    NewFile file(path);
+    NewFile file(path, progress);
     for (qint64 written = 0; written < bytes.size() && file.error().isEmpty();) {
         const qint64 count = std::min(bytes.size() - written, kBlockBytes);
-        file.write(bytes.constData() + written, count);
+        file.write(bytes.mid(int(written), int(count)));
         written += count;
         if (progress)
             progress(written, bytes.size());
     }
-    file.commit([&](qint64, qint64) {
-        if (progress)
-            progress(bytes.size(), bytes.size());
-    });
+    file.commit();
     return file.error();
 }
 

@@ -1,15 +1,16 @@
 #ifndef FILEIO_H
 #define FILEIO_H
 
+#include "diskthread.h"
 #include "filereplace.h"
 #include "progress.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <limits>
 #include <memory>
-
-class QFileDevice;
+#include <mutex>
 
 // Whole-file reads and atomic whole-file writes. Failures come back as a
 // Chinese sentence that names the path, ready to be shown to the user; the
@@ -33,9 +34,16 @@ ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 // A file written in pieces beside the path, flushed to the disk and then put
 // in place, so that a failed write leaves whatever was at the path
 // untouched. A NewFile that is not committed leaves nothing behind when it
-// ends. The one exception is Windows taking the old file away and then
-// refusing the new one its name: the new file then stays beside the path,
-// and error() says where.
+// ends. The exceptions are Windows taking the old file away and then
+// refusing the new one its name, and another program holding the new file
+// after a failure until it can no longer be removed: the new file then
+// stays beside the path, and error() says where.
+//
+// Every call on the file is made on a DiskThread, so that a slow disk, a
+// share or another program holding a file never holds up the window: the
+// calling thread only waits, calling the Progress given, while the file is
+// opened, while more than a few pieces are still to be written, while it is
+// put in place and while it is removed.
 //
 // Where the filesystem has unnamed files (Linux: ext4, xfs, btrfs, tmpfs...),
 // the new file has no name until it is put in place, so a process killed
@@ -48,26 +56,39 @@ ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 class NewFile
 {
 public:
-    // Opens the new file; error() tells when that failed.
-    explicit NewFile(const QString &path);
+    using Opener = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path,
+                                                                          filereplace::Failure *failure)>;
+
+    // Opens the new file; error() tells when that failed. waiting is called
+    // whenever the caller waits for the file.
+    NewFile(const QString &path, const Progress &waiting);
+    // The same with another opener than filereplace::openBeside.
+    NewFile(const QString &path, const Progress &waiting, const Opener &open);
     ~NewFile();
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
 
     // Appends the bytes; false once anything has failed.
-    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &bytes);
+    // Waits until every piece handed over is in the file; false once
+    // anything has failed.
+    bool allWritten();
     // Puts the file in place; false when that or anything before failed.
-    // Waiting for another program to let go of a file reports progress.
-    bool commit(const Progress &progress = {});
+    bool commit();
     // Why it failed, empty while nothing has.
-    QString error() const { return error_; }
+    QString error() const;
 
 private:
+    // On the file's thread: makes the call unless something failed before.
+    void attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call);
     void fail(const filereplace::Failure &failure);
 
-    QString path;
-    std::unique_ptr<QFileDevice> file;
+    const QString path;
+    std::unique_ptr<filereplace::FileBeside> file;
+    mutable std::mutex errorMutex;
     QString error_;
+    // Last, so that it ends first: its calls use what is above.
+    DiskThread thread;
 };
 
 // The notice for a save that failed so.

@@ -19,27 +19,59 @@ Failure failed(Step step, const QFileDevice &file)
     return failure;
 }
 
+class SavedFile : public FileBeside
+{
+public:
+    explicit SavedFile(const QString &path)
+        : file(path)
+    {
+    }
+
+    bool open(Failure *failure)
+    {
+        // Unbuffered: QSaveFile::commit() does not notice when flushing its
+        // buffer fails, and would put a short file in place of the old one.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return true;
+        *failure = failed(Step::Open, file);
+        return false;
+    }
+
+    bool write(const char *data, qint64 size, Failure *failure) override
+    {
+        // A full disk takes what fits and cuts the write short without an
+        // error; only writing the rest gives the reason to show.
+        for (qint64 written = 0; written < size;) {
+            const qint64 count = file.write(data + written, size - written);
+            if (count <= 0) {
+                *failure = failed(Step::Write, file);
+                return false;
+            }
+            written += count;
+        }
+        return true;
+    }
+
+    bool putInPlace(const Progress &, Failure *failure) override
+    {
+        if (file.commit())
+            return true;
+        *failure = failed(Step::Write, file);
+        return false;
+    }
+
+private:
+    QSaveFile file;
+};
+
 } // namespace
 
-std::unique_ptr<QFileDevice> openBeside(const QString &path, Failure *failure)
+std::unique_ptr<FileBeside> openBeside(const QString &path, Failure *failure)
 {
-    auto file = std::make_unique<QSaveFile>(path);
-    // Unbuffered: QSaveFile::commit() does not notice when flushing its
-    // buffer fails, and would put a short file in place of the old one.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *failure = failed(Step::Open, *file);
+    auto file = std::make_unique<SavedFile>(path);
+    if (!file->open(failure))
         return nullptr;
-    }
     return file;
-}
-
-bool putInPlace(QFileDevice &file, const QString &, const Progress &, Failure *failure)
-{
-    auto &saveFile = static_cast<QSaveFile &>(file);
-    if (saveFile.commit())
-        return true;
-    *failure = failed(Step::Write, saveFile);
-    return false;
 }
 
 } // namespace filereplace

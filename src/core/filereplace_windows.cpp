@@ -1,16 +1,17 @@
-// Putting a saved file in place on Windows. A file that is there is replaced
-// with ReplaceFileW, which keeps what Windows keeps per file and a rename
-// would drop: its permissions (ACL), attributes such as hidden, its creation
-// time and alternate data streams such as the mark of a download. A new
-// file is renamed into place. What to do when is windowsreplace's; here
-// are the calls themselves.
+// Writing a saved file beside the path and putting it in place on Windows.
+// A file that is there is replaced with ReplaceFileW, which keeps what
+// Windows keeps per file and a rename would drop: its permissions (ACL),
+// attributes such as hidden, its creation time and alternate data streams
+// such as the mark of a download. A new file is renamed into place, and so
+// is one over an old file where the filesystem cannot replace. What to do
+// when is windowsreplace's; here are the calls themselves.
 #include "filereplace.h"
 
 #include "windowsreplace.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <windows.h>
 
@@ -19,6 +20,8 @@ static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
                   && windowsreplace::kAccessDenied == ERROR_ACCESS_DENIED
                   && windowsreplace::kFileNotFound == ERROR_FILE_NOT_FOUND
                   && windowsreplace::kPathNotFound == ERROR_PATH_NOT_FOUND
+                  && windowsreplace::kNotSupported == ERROR_NOT_SUPPORTED
+                  && windowsreplace::kInvalidParameter == ERROR_INVALID_PARAMETER
                   && windowsreplace::kDiskFull == ERROR_DISK_FULL
                   && windowsreplace::kHandleDiskFull == ERROR_HANDLE_DISK_FULL
                   && windowsreplace::kFileExists == ERROR_FILE_EXISTS
@@ -26,7 +29,18 @@ static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
                   && windowsreplace::kUnableToRemoveReplaced == ERROR_UNABLE_TO_REMOVE_REPLACED
                   && windowsreplace::kUnableToMoveReplacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT
                   && windowsreplace::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
-                  && windowsreplace::kDirectoryAttribute == FILE_ATTRIBUTE_DIRECTORY,
+                  && windowsreplace::kUserMappedFile == ERROR_USER_MAPPED_FILE
+                  && windowsreplace::kReadOnlyAttribute == FILE_ATTRIBUTE_READONLY
+                  && windowsreplace::kHiddenAttribute == FILE_ATTRIBUTE_HIDDEN
+                  && windowsreplace::kSystemAttribute == FILE_ATTRIBUTE_SYSTEM
+                  && windowsreplace::kDirectoryAttribute == FILE_ATTRIBUTE_DIRECTORY
+                  && windowsreplace::kArchiveAttribute == FILE_ATTRIBUTE_ARCHIVE
+                  && windowsreplace::kNormalAttribute == FILE_ATTRIBUTE_NORMAL
+                  && windowsreplace::kTemporaryAttribute == FILE_ATTRIBUTE_TEMPORARY
+                  && windowsreplace::kOfflineAttribute == FILE_ATTRIBUTE_OFFLINE
+                  && windowsreplace::kNotContentIndexedAttribute == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
+                  && windowsreplace::kPinnedAttribute == 0x80000 // FILE_ATTRIBUTE_PINNED, newer than mingw's headers
+                  && windowsreplace::kUnpinnedAttribute == 0x100000, // FILE_ATTRIBUTE_UNPINNED
               "the codes windowsreplace tells apart are Windows' own");
 
 namespace filereplace {
@@ -71,6 +85,33 @@ QString callName(const QString &path)
 class WindowsFiles : public windowsreplace::Files
 {
 public:
+    quint32 create(const QString &path, windowsreplace::Handle *handle) override
+    {
+        const HANDLE created = CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        *handle = windowsreplace::Handle(created);
+        return ERROR_SUCCESS;
+    }
+    quint32 write(windowsreplace::Handle handle, const char *data, qint64 size) override
+    {
+        // WriteFile takes at most a DWORD of bytes, and a full disk may take
+        // fewer than asked without an error: the rest then tells why.
+        constexpr qint64 kMostBytes = qint64(1) << 30;
+        while (size > 0) {
+            DWORD count = 0;
+            if (!WriteFile(HANDLE(handle), data, DWORD(std::min(size, kMostBytes)), &count, nullptr))
+                return GetLastError();
+            if (count == 0)
+                return ERROR_DISK_FULL;
+            data += count;
+            size -= count;
+        }
+        return ERROR_SUCCESS;
+    }
+    quint32 flush(windowsreplace::Handle handle) override { return lastError(FlushFileBuffers(HANDLE(handle))); }
+    void close(windowsreplace::Handle handle) override { CloseHandle(HANDLE(handle)); }
     bool attributes(const QString &path, quint32 *attributes) override
     {
         const DWORD found = GetFileAttributesW(wide(path));
@@ -90,88 +131,26 @@ public:
         CloseHandle(handle);
         return ERROR_SUCCESS;
     }
-    quint32 flush(const QString &path) override
-    {
-        // FlushFileBuffers writes out what is cached for the file, whichever
-        // handle wrote it.
-        const HANDLE handle = CreateFileW(wide(path), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return GetLastError();
-        const quint32 error = lastError(FlushFileBuffers(handle));
-        CloseHandle(handle);
-        return error;
-    }
     quint32 replace(const QString &replaced, const QString &replacement) override
     {
         return lastError(ReplaceFileW(wide(replaced), wide(replacement), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                       nullptr, nullptr));
     }
-    quint32 move(const QString &from, const QString &to) override
+    quint32 move(const QString &from, const QString &to, bool replaceExisting) override
     {
-        return lastError(MoveFileExW(wide(from), wide(to), MOVEFILE_WRITE_THROUGH));
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+        return lastError(MoveFileExW(wide(from), wide(to), flags));
     }
     quint32 remove(const QString &path) override { return lastError(DeleteFileW(wide(path))); }
     void pause(int ms) override { Sleep(DWORD(ms)); }
 };
 
-// The new file, named NAME.XXXXXX beside the path, and removed when it goes
-// unless it was handed over to be put in place. (A QTemporaryFile keeps its
-// handle open after close(), which would refuse the replacement.)
-class FileBeside : public QFile
-{
-public:
-    using QFile::QFile;
-    ~FileBeside() override
-    {
-        if (!handedOver && !fileName().isEmpty()) {
-            close();
-            remove();
-        }
-    }
-    bool handedOver = false;
-};
-
 } // namespace
 
-std::unique_ptr<QFileDevice> openBeside(const QString &path, Failure *failure)
+std::unique_ptr<FileBeside> openBeside(const QString &path, Failure *failure)
 {
-    QString name;
-    {
-        QTemporaryFile reserved(path + QStringLiteral(".XXXXXX"));
-        reserved.setAutoRemove(false);
-        if (reserved.open())
-            name = reserved.fileName();
-    }
-    auto file = std::make_unique<FileBeside>(name);
-    if (name.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        failure->step = Step::Open;
-        failure->reason = QFileInfo(QFileInfo(path).absolutePath()).isDir() ? Reason::CannotCreate : Reason::NoFolder;
-        return nullptr;
-    }
-    return file;
-}
-
-bool putInPlace(QFileDevice &file, const QString &path, const Progress &progress, Failure *failure)
-{
-    auto &written = static_cast<FileBeside &>(file);
-    const qint64 size = written.size();
-    // Closed, so that the last of its buffer is written and nothing holds it.
-    written.close();
-    if (written.error() != QFileDevice::NoError) {
-        failure->step = Step::Write;
-        failure->reason = Reason::DiskFull;
-        return false;
-    }
-    // From here the steps remove the new file, or keep it when it is all
-    // that is left.
-    written.handedOver = true;
-    WindowsFiles files;
-    *failure = windowsreplace::putInPlace(files, callName(written.fileName()), callName(path), size, progress);
-    if (!failure->keptAs.isEmpty())
-        failure->keptAs = written.fileName();
-    return !failure->failed();
+    static WindowsFiles files;
+    return windowsreplace::createBeside(files, path, callName(path), failure);
 }
 
 } // namespace filereplace

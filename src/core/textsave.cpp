@@ -50,12 +50,11 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
 {
     QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
     AttemptProgress attemptProgress(progress, text);
-    QByteArray bytes;
-    bytes.reserve(int(3 * (kSliceUnits + 1))); // reserved, so that emptying it keeps it
+    const Progress waiting = [&](qint64, qint64) { attemptProgress.report(); };
     for (const auto append : {textcodec::appendUtf8, textcodec::appendGbk}) {
         text.rewind();
         attemptProgress.report();
-        fileio::NewFile file(path);
+        fileio::NewFile file(path, waiting);
         bool encoded = true;
         for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
              piece = text.next()) {
@@ -63,20 +62,22 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
                 qsizetype units = std::min(piece.size(), kSliceUnits);
                 if (units < piece.size() && piece[units - 1].isHighSurrogate())
                     ++units; // a pair stays whole
-                bytes.resize(0);
+                // A buffer of its own for each slice: the file's thread
+                // writes it while the next one is encoded.
+                QByteArray bytes;
+                bytes.reserve(int(3 * (units + 1)));
                 encoded = append(piece.left(units), lineBreak, bytes, {});
-                if (!encoded || !file.write(bytes.constData(), bytes.size()))
+                if (!encoded || !file.write(bytes))
                     break;
                 piece = piece.mid(units);
             }
             attemptProgress.report();
         }
-        if (encoded) {
+        if (encoded && file.allWritten()) {
             // Once the bytes are all written, GBK would fail to be put in
             // place the same way.
-            const bool written = file.error().isEmpty();
-            if (file.commit([&](qint64, qint64) { attemptProgress.report(); }) || written)
-                return file.error();
+            file.commit();
+            return file.error();
         }
         if (!file.error().isEmpty())
             error = file.error();

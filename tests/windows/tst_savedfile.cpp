@@ -1,7 +1,8 @@
 // What Windows keeps about a file that the editor saves over: its
-// attributes, its creation time and its alternate data streams stay, a
-// program that opens it for a moment is waited for, and a new file is a
-// plain one. Its permissions (ACL) are kept the same way, by ReplaceFileW;
+// attributes (with ARCHIVE set, as on any changed file), its creation time
+// and its alternate data streams stay, a program that opens it for a
+// moment is waited for, a read-only one is refused at once, and a new file
+// is a plain one. Its permissions (ACL) are kept the same way, by ReplaceFileW;
 // wine keeps no ACLs on its files, so only Windows shows that.
 #include "core/fileio.h"
 #include "filecontents.h"
@@ -22,6 +23,7 @@ private slots:
     void keepsWhatWindowsKeeps_data();
     void keepsWhatWindowsKeeps();
     void waitsForShortLivedOpener();
+    void readOnlyRefused();
     void newFileIsPlain();
 };
 
@@ -47,7 +49,7 @@ FILETIME creationTime(const QString &path)
 void tst_SavedFile::keepsWhatWindowsKeeps_data()
 {
     QTest::addColumn<QString>("kept");
-    QTest::newRow("hidden attribute") << "hidden";
+    QTest::newRow("hidden attribute, archive bit cleared by a backup") << "hidden";
     QTest::newRow("creation time") << "creation time";
     QTest::newRow("alternate data stream") << "stream";
 }
@@ -65,6 +67,7 @@ void tst_SavedFile::keepsWhatWindowsKeeps()
     const QByteArray mark("[ZoneTransfer]\r\nZoneId=3\r\n");
     FILETIME created = {};
     if (kept == QLatin1String("hidden")) {
+        // Wine keeps ARCHIVE set whatever it is asked; Windows clears it.
         QVERIFY(SetFileAttributesW(nativePath.c_str(), FILE_ATTRIBUTE_HIDDEN));
         QVERIFY(GetFileAttributesW(nativePath.c_str()) & FILE_ATTRIBUTE_HIDDEN);
     } else if (kept == QLatin1String("creation time")) {
@@ -87,7 +90,7 @@ void tst_SavedFile::keepsWhatWindowsKeeps()
     QCOMPARE(fileio::writeWholeFile(path, kNew), QString());
     QCOMPARE(readAll(path), kNew);
     if (kept == QLatin1String("hidden")) {
-        QVERIFY(GetFileAttributesW(nativePath.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+        QCOMPARE(GetFileAttributesW(nativePath.c_str()), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     } else if (kept == QLatin1String("creation time")) {
         const FILETIME after = creationTime(path);
         QCOMPARE(CompareFileTime(&created, &after), 0);
@@ -115,6 +118,20 @@ void tst_SavedFile::waitsForShortLivedOpener()
     opener.join();
     QCOMPARE(error, QString());
     QCOMPARE(readAll(path), kNew);
+}
+
+void tst_SavedFile::readOnlyRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    writeAll(path, kOld);
+    QVERIFY(SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    const QString error = fileio::writeWholeFile(path, kNew);
+    SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    QVERIFY2(error.contains(QStringLiteral("文件是只读的")), qPrintable(error));
+    QCOMPARE(readAll(path), kOld);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void tst_SavedFile::newFileIsPlain()

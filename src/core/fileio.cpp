@@ -144,8 +144,13 @@ NewFile::NewFile(const QString &path, const Progress &waiting, const Opener &ope
 
 NewFile::~NewFile()
 {
-    // Removing a file that was not put in place may wait too.
-    thread.run([this] { file.reset(); });
+    // Removing a file that was not put in place may wait too. A NewFile
+    // can end because memory ran out, and with too little left to hand the
+    // removal over, it is done here.
+    try {
+        thread.run([this] { file.reset(); });
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 QString NewFile::error() const

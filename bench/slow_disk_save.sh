@@ -28,15 +28,8 @@ saved=$data/zz-saved.csv
 disk_log=$work/slowdisk.log
 watcher=""
 cleanup() {
-    local pid_file
     [[ -n $watcher ]] && kill "$watcher" 2>/dev/null || true
-    # The runner first, which would write the program's status into the
-    # folder about to go.
-    for pid_file in "$work/runner.pid" "$work/program.pid"; do
-        [[ -s $pid_file ]] && kill "$(<"$pid_file")" 2>/dev/null || true
-    done
-    xsession_stop
-    rm -rf "$work"
+    stop_program
 }
 trap cleanup EXIT
 

@@ -31,20 +31,7 @@ mkdir -p "$data" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$fixtures/people.csv" "$data/people.csv"
 
-cleanup() {
-    local file pid
-    for file in "$work/program.pid" "$work/runner.pid"; do
-        [[ -s $file ]] || continue
-        pid=$(<"$file")
-        kill "$pid" 2>/dev/null || true
-    done
-    xsession_stop
-    if ((keep_work)); then
-        echo "screenshots and output kept in $work"
-    else
-        rm -rf "$work"
-    fi
-}
+cleanup() { stop_program "screenshots and output"; }
 trap cleanup EXIT
 
 # ---------------------------------------------------------------- helpers

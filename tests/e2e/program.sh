@@ -6,6 +6,23 @@
 
 program_env=()
 
+# stop_program [WHAT]: ends the program and the screen, and removes $work,
+# or keeps it after a failure, saying that WHAT is kept there. The runner
+# goes first, which would write the program's status into the folder about
+# to go.
+stop_program() {
+    local file
+    for file in "$work/runner.pid" "$work/program.pid"; do
+        [[ -s $file ]] && kill "$(<"$file")" 2>/dev/null || true
+    done
+    xsession_stop
+    if ((keep_work)); then
+        echo "${1:-output} kept in $work"
+    else
+        rm -rf "$work"
+    fi
+}
+
 program_pid() { cat "$work/program.pid"; }
 pid_known() { [[ -s $work/program.pid ]]; }
 
@@ -54,11 +71,11 @@ visible_windows() { x search --onlyvisible --pid "$(program_pid)" 2>/dev/null ||
 # The context menu, while it is shown.
 program_popup() { find_popup --pid "$(program_pid)"; }
 
-# The progress window of a long load or save.
-find_progress() {
+# window_titled TITLE: the visible window of that title.
+window_titled() {
     local id
     for id in $(visible_windows); do
-        if [[ $(x getwindowname "$id" 2>/dev/null) == "请稍候" ]]; then
+        if [[ $(x getwindowname "$id" 2>/dev/null) == "$1" ]]; then
             echo "$id"
             return 0
         fi
@@ -66,16 +83,9 @@ find_progress() {
     return 1
 }
 
-find_dialog() {
-    local id
-    for id in $(visible_windows); do
-        if [[ $(x getwindowname "$id" 2>/dev/null) == "选取文件" ]]; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
+# The progress window of a long load or save, and the file dialog.
+find_progress() { window_titled "请稍候"; }
+find_dialog() { window_titled "选取文件"; }
 
 window_gone() { ! visible_windows | grep -qx "$1"; }
 has_focus() { [[ $(x getwindowfocus 2>/dev/null) == "$1" ]]; }

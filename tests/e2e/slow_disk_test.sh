@@ -39,22 +39,9 @@ source "$here/scenarios.sh"
 source "$here/program.sh"
 
 cleanup() {
-    local file pid
     # A program still held in its flush ends at once all the same.
     touch "$release"
-    # The runner first, which would write the program's status into the
-    # folder about to go.
-    for file in "$work/runner.pid" "$work/program.pid"; do
-        [[ -s $file ]] || continue
-        pid=$(<"$file")
-        kill "$pid" 2>/dev/null || true
-    done
-    xsession_stop
-    if ((keep_work)); then
-        echo "output and the disk's log kept in $work"
-    else
-        rm -rf "$work"
-    fi
+    stop_program "output and the disk's log"
 }
 trap cleanup EXIT
 

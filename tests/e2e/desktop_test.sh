@@ -296,6 +296,15 @@ close_window() {
 }
 scenario "closing the window ends the program with status 0" close_window
 
+# The session imported and saved through the file dialogs: the program and
+# the toolkit keep no settings, history or last folder.
+home_untouched() {
+    local left
+    left=$(cd "$work/home" && find . -mindepth 1 -not -path './.cache' -not -path './.cache/*')
+    [[ -z $left ]] || fail "the session left in its home: $left"
+}
+scenario "the session leaves nothing in its home but caches" home_untouched
+
 # edit_with_closed_streams FD...: starts the program again with the standard
 # descriptors FD closed, imports people.csv, clones its second column and
 # saves it, each through the menu and the dialog, and dismisses the menu. The

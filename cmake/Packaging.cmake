@@ -168,5 +168,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The grid reads the toolkit's private table model (src/grid/itemtable.cpp),
+# which holds only for the Qt it was built against: Debian's packages of
+# such programs depend on that Qt's ABI package, which libqt5core5a
+# provides. The libraries' own dependencies are appended to it.
+string(REPLACE "." "-" _orvanel_qt_abi "qtbase-abi-${Qt5Core_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_orvanel_qt_abi}")
 
 include(CPack)

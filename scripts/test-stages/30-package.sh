@@ -60,9 +60,18 @@ help_works() {
 depends_on_qt() {
     dpkg-deb --field "$deb" Depends | grep -q libqt5widgets5
 }
+# The Qt the package was built against, to the patch release, as its grid
+# reads Qt's private table model; the installed libqt5core5a provides it.
+depends_on_qt_abi() {
+    local abi
+    abi=qtbase-abi-$(dpkg-query -W -f '${Version}' libqt5core5a | sed -E 's/^([0-9]+)\.([0-9]+)\.([0-9]+).*/\1-\2-\3/')
+    dpkg-deb --field "$deb" Depends | tr ',' '\n' | grep -qx " *$abi *"
+}
 copyright_names_dependencies() {
     local dependency missing=0
-    for dependency in $(dpkg-deb --field "$deb" Depends | tr ',|' '\n\n' | sed -E 's/\(.*//; s/ //g'); do
+    # qtbase-abi-* is no package of its own but the ABI that libqt5core5a provides.
+    for dependency in $(dpkg-deb --field "$deb" Depends | tr ',|' '\n\n' | sed -E 's/\(.*//; s/ //g' |
+        grep -v '^qtbase-abi-'); do
         grep -q "$dependency" /usr/share/doc/$package/copyright || { echo "not in copyright: $dependency" >&2; missing=1; }
     done
     return $missing
@@ -91,6 +100,7 @@ launchable_is_installed() {
 
 check "orvanel --help from the PATH ($(command -v orvanel || echo "not found"))" help_works
 check "the package's dependencies include the Qt libraries" depends_on_qt
+check "the package depends on the ABI of the Qt it was built against" depends_on_qt_abi
 check "lintian finds no error and no warning" lintian_clean
 check "the copyright file is machine-readable and names every dependency" copyright_names_dependencies
 check "the copyright file is DEP-5" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' /usr/share/doc/$package/copyright

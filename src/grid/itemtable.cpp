@@ -3,6 +3,12 @@
 #include <QTableWidget>
 #include <private/qtablewidget_p.h>
 
+// Qt keeps no promise for its private headers from one version to the next:
+// QTableModel's members are read as Qt 5.15 has them. The Debian package
+// depends on the very Qt it was built against (qtbase-abi-5-15-N).
+static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSION_CHECK(5, 16, 0),
+              "itemtable reads QTableModel as Qt 5.15's private header declares it");
+
 #include <algorithm>
 #include <exception>
 #include <utility>

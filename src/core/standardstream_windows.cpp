@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <windows.h>
+#include <versionhelpers.h>
 
 namespace {
 
@@ -84,6 +85,7 @@ public:
         return thread;
     }
     void cancelSynchronousIo(Handle thread) override { CancelSynchronousIo(thread); }
+    bool consoleWritesCancel() override { return IsWindows8OrGreater(); }
 };
 
 windowsconsole::Writer &writer()

@@ -18,6 +18,9 @@ namespace {
 // units, so that a piece that went through counts as progress.
 constexpr int kConsolePieceUnits = 4096;
 
+// How often a write that has been cancelled once is cancelled again.
+constexpr std::chrono::milliseconds kCancelAgain(100);
+
 const Slot kSlots[3] = {Slot::Input, Slot::Output, Slot::Error};
 
 bool isValid(Handle handle)
@@ -28,8 +31,11 @@ bool isValid(Handle handle)
 } // namespace
 
 // Cancels the writing thread's blocked console write once it has taken
-// nothing for a while. A thread of its own, started at the first write into
-// the parent console; once disarm() has returned it cancels nothing more.
+// nothing for a while, and again every kCancelAgain until the write
+// returns: CancelSynchronousIo cancels only a call already under way, and
+// the writing thread may not have entered WriteConsoleW yet (preempted, or
+// paging). A thread of its own, started at the first write into the parent
+// console; once disarm() has returned it cancels nothing more.
 class Writer::Watchdog
 {
 public:
@@ -71,7 +77,7 @@ public:
             } else if (changed.wait_until(lock, deadline) == std::cv_status::timeout && armed
                        && std::chrono::steady_clock::now() >= deadline) {
                 system.cancelSynchronousIo(target);
-                armed = false;
+                deadline = std::chrono::steady_clock::now() + kCancelAgain;
                 fired = true;
             }
         }
@@ -92,6 +98,7 @@ Writer::Writer(System &system, std::chrono::milliseconds consoleTimeout, std::ch
     : system(system)
     , consoleTimeout(consoleTimeout)
     , consoleRest(consoleRest)
+    , parentConsoleUsable(system.consoleWritesCancel())
 {
 }
 
@@ -130,7 +137,7 @@ void Writer::writeToParentConsole(const QString &text)
 {
     // A console that did not take the last line (it is in selection mode)
     // is not held again at once.
-    if (std::chrono::steady_clock::now() < restUntil)
+    if (!parentConsoleUsable || std::chrono::steady_clock::now() < restUntil)
         return;
     // What the slots hold, to be put back after FreeConsole; but a handle
     // of a console the process had already is closed by freeing it, and its

@@ -50,6 +50,9 @@ public:
     // with closeHandle.
     virtual Handle currentThread() = 0;
     virtual void cancelSynchronousIo(Handle thread) = 0; // CancelSynchronousIo
+    // Whether CancelSynchronousIo can cancel a console write: from Windows 8
+    // on, where console I/O goes through the I/O manager (condrv).
+    virtual bool consoleWritesCancel() = 0;
 };
 
 // Writes the lines. One thread at a time calls write(); the console is
@@ -80,6 +83,9 @@ private:
     System &system;
     const std::chrono::milliseconds consoleTimeout;
     const std::chrono::milliseconds consoleRest;
+    // A console write that cannot be cancelled could hold the editor
+    // attached for good: there the parent console is never attached.
+    const bool parentConsoleUsable;
     std::chrono::steady_clock::time_point restUntil{};
     std::shared_ptr<Watchdog> watchdog;
 };

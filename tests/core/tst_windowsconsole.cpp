@@ -45,6 +45,7 @@ public:
     bool ended = false;      // by an interrupt it did not take
     QString console;         // what the parent's console shows
     int attachCount = 0;
+    bool windows8OrLater = true;
     std::function<void()> duringWrite;
 
     Handle slot(Slot which) const { return slotValues.at(int(which)); }
@@ -119,7 +120,9 @@ public:
         if (duringWrite)
             duringWrite();
         std::unique_lock<std::mutex> lock(mutex);
+        writing = true;
         changed.wait(lock, [this] { return !selecting || cancelled; });
+        writing = false;
         if (std::exchange(cancelled, false))
             return false;
         console += QString::fromUtf16(units, int(count));
@@ -143,11 +146,21 @@ public:
         return true;
     }
     Handle currentThread() override { return open(Kind::Thread); }
+    bool consoleWritesCancel() override { return windows8OrLater; }
+    // Cancels the write only while it is under way: one that has not begun
+    // yet is not cancelled, and then blocks as any other.
     void cancelSynchronousIo(Handle) override
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        cancelled = selecting;
+        ++cancelCalls;
+        cancelled = writing && selecting;
         changed.notify_all();
+    }
+    // Until CancelSynchronousIo has been called while no write was under way.
+    bool waitForCancelBeforeWrite()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return cancelCalls > 0; });
     }
 
 private:
@@ -157,7 +170,9 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     bool selecting = false;
+    bool writing = false;
     bool cancelled = false;
+    int cancelCalls = 0;
 };
 
 // Writes on a thread of its own, as the program does; false when the write
@@ -184,7 +199,9 @@ private slots:
     void interruptsNeverEndTheEditor_data();
     void interruptsNeverEndTheEditor();
     void redirectedOutputIsNeverAttached();
+    void consoleThatHoldsTheWriteIsLetGo_data();
     void consoleThatHoldsTheWriteIsLetGo();
+    void windows7ConsoleNeverAttached();
 };
 
 // Every line goes to the console, and none into the files the editor opened
@@ -280,10 +297,22 @@ void tst_WindowsConsole::redirectedOutputIsNeverAttached()
 // A console in selection mode holds the write: the editor is attached, and
 // closing the console would end it. The write is cancelled, the console let
 // go and then left alone for a while; once it takes lines again, they come.
+void tst_WindowsConsole::consoleThatHoldsTheWriteIsLetGo_data()
+{
+    QTest::addColumn<bool>("lateIntoTheWrite");
+    QTest::newRow("held in the write") << false;
+    // The writing thread had not entered WriteConsoleW when the time ran
+    // out, so the first cancel finds nothing to cancel.
+    QTest::newRow("cancelled before the write began") << true;
+}
+
 void tst_WindowsConsole::consoleThatHoldsTheWriteIsLetGo()
 {
+    QFETCH(bool, lateIntoTheWrite);
     using namespace std::chrono_literals;
     DocumentedConsole windows;
+    if (lateIntoTheWrite)
+        windows.duringWrite = [&] { QVERIFY(windows.waitForCancelBeforeWrite()); };
     {
         windowsconsole::Writer writer(windows, 50ms, 1h);
         writer.start();
@@ -304,6 +333,24 @@ void tst_WindowsConsole::consoleThatHoldsTheWriteIsLetGo()
         QVERIFY(!windows.attached);
         QVERIFY(!windows.ended);
     }
+}
+
+// Windows 7 cannot cancel a console write, and a held one would keep the
+// editor attached, to be ended with the console: it is never attached
+// there, and lines to a file or pipe still go out.
+void tst_WindowsConsole::windows7ConsoleNeverAttached()
+{
+    DocumentedConsole windows;
+    windows.windows8OrLater = false;
+    windowsconsole::Writer writer(windows);
+    writer.start();
+    writer.write(StandardStream::Output, QStringLiteral("dropped\n"));
+    QCOMPARE(windows.attachCount, 0);
+    QCOMPARE(windows.console, QString());
+    const Handle file = windows.open(DocumentedConsole::Kind::File);
+    windows.setSlot(Slot::Error, file);
+    writer.write(StandardStream::Error, QStringLiteral("written\n"));
+    QCOMPARE(windows.object(file)->written, QStringLiteral("written\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_WindowsConsole)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <windows.h>
+#include <tlhelp32.h>
 #include <versionhelpers.h>
 
 namespace {
@@ -38,6 +39,33 @@ DWORD slotId(Slot slot)
     return STD_ERROR_HANDLE;
 }
 
+// The id of the process that started this one, 0 when it cannot be told.
+DWORD parentProcessId()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL found = Process32FirstW(snapshot, &entry); found; found = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+
+FILETIME created(HANDLE process)
+{
+    FILETIME creation = {}, exit = {}, kernel = {}, user = {};
+    GetProcessTimes(process, &creation, &exit, &kernel, &user);
+    return creation;
+}
+
 class Win32Console : public windowsconsole::System
 {
 public:
@@ -48,9 +76,30 @@ public:
         DWORD mode = 0;
         return GetConsoleMode(handle, &mode);
     }
-    Attach attachToParent() override
+    bool openParent(Handle *process, quint32 *id) override
     {
-        if (AttachConsole(ATTACH_PARENT_PROCESS))
+        const DWORD parentId = parentProcessId();
+        if (parentId == 0)
+            return false;
+        const HANDLE parent = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parentId);
+        if (!parent)
+            return false;
+        // A parent that ended before it was opened may have left its id to
+        // a process made since, after this one.
+        const FILETIME parentCreated = created(parent);
+        const FILETIME selfCreated = created(GetCurrentProcess());
+        if (CompareFileTime(&parentCreated, &selfCreated) >= 0) {
+            CloseHandle(parent);
+            return false;
+        }
+        *process = parent;
+        *id = parentId;
+        return true;
+    }
+    bool hasEnded(Handle process) override { return WaitForSingleObject(process, 0) != WAIT_TIMEOUT; }
+    Attach attachTo(quint32 processId) override
+    {
+        if (AttachConsole(processId))
             return Attach::Attached;
         return GetLastError() == ERROR_ACCESS_DENIED ? Attach::AlreadyAttached : Attach::NoConsole;
     }

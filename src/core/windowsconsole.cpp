@@ -100,12 +100,15 @@ Writer::Writer(System &system, std::chrono::milliseconds consoleTimeout, std::ch
     , consoleRest(consoleRest)
     , parentConsoleUsable(system.consoleWritesCancel())
 {
+    parentGone = !system.openParent(&parent, &parentId);
 }
 
 Writer::~Writer()
 {
     if (watchdog)
         watchdog->stop();
+    if (!parentGone)
+        system.closeHandle(parent);
 }
 
 void Writer::start()
@@ -132,13 +135,19 @@ void Writer::write(StandardStream stream, const QString &text)
 // console program would, but holds that console only while it writes: a
 // process attached to a console is ended with it when the console window
 // closes, whatever its handler answers, and is sent the interrupts typed
-// there.
+// there. Only while the parent lives: once it has ended, its id may be
+// given to another process, whose console is none of the editor's.
 void Writer::writeToParentConsole(const QString &text)
 {
     // A console that did not take the last line (it is in selection mode)
     // is not held again at once.
-    if (!parentConsoleUsable || std::chrono::steady_clock::now() < restUntil)
+    if (!parentConsoleUsable || parentGone || std::chrono::steady_clock::now() < restUntil)
         return;
+    if (system.hasEnded(parent)) {
+        parentGone = true;
+        system.closeHandle(parent);
+        return;
+    }
     // What the slots hold, to be put back after FreeConsole; but a handle
     // of a console the process had already is closed by freeing it, and its
     // slot is left empty instead.
@@ -151,7 +160,7 @@ void Writer::writeToParentConsole(const QString &text)
     // back in at once each time. Already attached (wine attaches a windowed
     // program to its parent's console from the start) is as good: it is let
     // go after the write.
-    const Attach attach = system.attachToParent();
+    const Attach attach = system.attachTo(parentId);
     system.ignoreInterrupts();
     if (attach == Attach::NoConsole)
         return;

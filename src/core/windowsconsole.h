@@ -37,7 +37,13 @@ public:
     virtual Handle standardHandle(Slot slot) = 0;                // GetStdHandle
     virtual void setStandardHandle(Slot slot, Handle handle) = 0; // SetStdHandle
     virtual bool isConsole(Handle handle) = 0;                   // GetConsoleMode
-    virtual Attach attachToParent() = 0;                         // AttachConsole(ATTACH_PARENT_PROCESS)
+    // The process that started this one, opened for SYNCHRONIZE and
+    // PROCESS_QUERY_LIMITED_INFORMATION, with its id; false when there is
+    // none, or when the process of that id was created after this one (the
+    // parent had ended and its id gone to another process).
+    virtual bool openParent(Handle *process, quint32 *id) = 0;
+    virtual bool hasEnded(Handle process) = 0;      // WaitForSingleObject(process, 0)
+    virtual Attach attachTo(quint32 processId) = 0; // AttachConsole(processId)
     virtual void freeConsole() = 0;                              // FreeConsole
     // SetConsoleCtrlHandler with a handler that takes Ctrl+C and Ctrl+Break.
     virtual void ignoreInterrupts() = 0;
@@ -60,9 +66,9 @@ public:
 class Writer
 {
 public:
-    // A write into the parent console that takes no unit for
-    // `consoleTimeout` is cancelled; the console is then left alone for
-    // `consoleRest`.
+    // Opens the parent process. A write into the parent console that takes
+    // no unit for `consoleTimeout` is cancelled; the console is then left
+    // alone for `consoleRest`.
     explicit Writer(System &system, std::chrono::milliseconds consoleTimeout = std::chrono::seconds(1),
                     std::chrono::milliseconds consoleRest = std::chrono::seconds(10));
     ~Writer();
@@ -86,6 +92,12 @@ private:
     // A console write that cannot be cancelled could hold the editor
     // attached for good: there the parent console is never attached.
     const bool parentConsoleUsable;
+    // The parent, held open from the start so that its id goes to no other
+    // process while the editor may still attach by it; once it has ended,
+    // its console is never attached again.
+    Handle parent = nullptr;
+    quint32 parentId = 0;
+    bool parentGone = true;
     std::chrono::steady_clock::time_point restUntil{};
     std::shared_ptr<Watchdog> watchdog;
 };

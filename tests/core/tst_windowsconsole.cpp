@@ -33,7 +33,7 @@ namespace {
 class DocumentedConsole : public windowsconsole::System
 {
 public:
-    enum class Kind { ConsoleInput, ConsoleOutput, File, Thread };
+    enum class Kind { ConsoleInput, ConsoleOutput, File, Thread, Process };
     struct Object {
         Kind kind;
         QString written;
@@ -44,6 +44,12 @@ public:
     bool handlerInstalled = false;
     bool ended = false;      // by an interrupt it did not take
     QString console;         // what the parent's console shows
+    // The parent process: once it has ended and nothing holds it, its id
+    // goes to another process, here one with a console of its own.
+    static constexpr quint32 kParentId = 1234;
+    bool parentEnded = false;
+    bool parentCreatedAfterUs = false; // the id is already another process's
+    QString otherConsole;              // what that other console shows
     int attachCount = 0;
     bool windows8OrLater = true;
     std::function<void()> duringWrite;
@@ -83,11 +89,34 @@ public:
         const Object *found = object(handle);
         return attached && found && (found->kind == Kind::ConsoleInput || found->kind == Kind::ConsoleOutput);
     }
-    Attach attachToParent() override
+    bool openParent(Handle *process, quint32 *id) override
+    {
+        if (parentCreatedAfterUs)
+            return false;
+        parentHandle = open(Kind::Process);
+        *process = parentHandle;
+        *id = kParentId;
+        return true;
+    }
+    bool hasEnded(Handle process) override
+    {
+        if (process != parentHandle || !object(process))
+            QTest::qFail("asked whether a process ended through a handle that is not the parent's", __FILE__,
+                         __LINE__);
+        return parentEnded;
+    }
+    Attach attachTo(quint32 processId) override
     {
         if (attached)
             return Attach::AlreadyAttached;
-        if (!parentHasConsole)
+        if (processId != kParentId)
+            return Attach::NoConsole;
+        if (parentEnded && idGoneToAnotherConsole()) {
+            attached = true;
+            attachedToOther = true;
+            return Attach::Attached;
+        }
+        if (parentEnded || !parentHasConsole)
             return Attach::NoConsole;
         attached = true;
         ++attachCount;
@@ -102,6 +131,7 @@ public:
         if (!attached)
             return;
         attached = false;
+        attachedToOther = false;
         handlerInstalled = false;
         for (Handle handle : attachedHandles)
             closeHandle(handle);
@@ -125,7 +155,7 @@ public:
         writing = false;
         if (std::exchange(cancelled, false))
             return false;
-        console += QString::fromUtf16(units, int(count));
+        (attachedToOther ? otherConsole : console) += QString::fromUtf16(units, int(count));
         *written = count;
         return true;
     }
@@ -164,6 +194,10 @@ public:
     }
 
 private:
+    bool idGoneToAnotherConsole() const { return parentCreatedAfterUs || !object(parentHandle); }
+
+    Handle parentHandle = nullptr;
+    bool attachedToOther = false;
     std::map<std::uintptr_t, Object> objects;
     std::vector<Handle> slotValues{nullptr, nullptr, nullptr};
     std::vector<Handle> attachedHandles;
@@ -202,6 +236,8 @@ private slots:
     void consoleThatHoldsTheWriteIsLetGo_data();
     void consoleThatHoldsTheWriteIsLetGo();
     void windows7ConsoleNeverAttached();
+    void parentConsoleOnlyWhileItLives_data();
+    void parentConsoleOnlyWhileItLives();
 };
 
 // Every line goes to the console, and none into the files the editor opened
@@ -220,7 +256,7 @@ void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle()
 
     DocumentedConsole windows;
     if (attachedAtStart) {
-        windows.attachToParent();
+        windows.attachTo(DocumentedConsole::kParentId);
         windows.setSlot(Slot::Output, nullptr);
     }
     windowsconsole::Writer writer(windows);
@@ -261,7 +297,7 @@ void tst_WindowsConsole::interruptsNeverEndTheEditor()
     if (attachedAtStart) {
         // As the program is started from a console that gives it its
         // handles (cmd does under wine).
-        windows.attachToParent();
+        windows.attachTo(DocumentedConsole::kParentId);
     }
     windowsconsole::Writer writer(windows);
     writer.start();
@@ -351,6 +387,36 @@ void tst_WindowsConsole::windows7ConsoleNeverAttached()
     windows.setSlot(Slot::Error, file);
     writer.write(StandardStream::Error, QStringLiteral("written\n"));
     QCOMPARE(windows.object(file)->written, QStringLiteral("written\r\n"));
+}
+
+void tst_WindowsConsole::parentConsoleOnlyWhileItLives_data()
+{
+    QTest::addColumn<bool>("endedBeforeStart");
+    QTest::newRow("the parent ends while the editor runs") << false;
+    QTest::newRow("the parent had ended, its id another console's") << true;
+}
+
+// Once the program that started the editor has ended, its id may name
+// another process: lines must not go into that one's console, nor attach
+// the editor to it.
+void tst_WindowsConsole::parentConsoleOnlyWhileItLives()
+{
+    QFETCH(bool, endedBeforeStart);
+
+    DocumentedConsole windows;
+    windows.parentEnded = endedBeforeStart;
+    windows.parentCreatedAfterUs = endedBeforeStart;
+    windowsconsole::Writer writer(windows);
+    writer.start();
+    writer.write(StandardStream::Output, QStringLiteral("first\n"));
+    windows.parentEnded = true;
+    writer.write(StandardStream::Output, QStringLiteral("second\n"));
+    writer.write(StandardStream::Output, QStringLiteral("third\n"));
+
+    QCOMPARE(windows.console, endedBeforeStart ? QString() : QStringLiteral("first\n"));
+    QCOMPARE(windows.otherConsole, QString());
+    QCOMPARE(windows.attachCount, endedBeforeStart ? 0 : 1);
+    QVERIFY(!windows.attached);
 }
 
 QTEST_GUILESS_MAIN(tst_WindowsConsole)

@@ -22,12 +22,10 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = CommandLine::parse(programName, arguments);
     switch (commandLine.outcome) {
     case CommandLine::Outcome::ShowHelp:
-        consoleout::writeOutput(commandLine.output);
-        consoleout::waitUntilWritten();
+        showStandardStream(StandardStream::Output, commandLine.output, programName);
         return commandLine.exitStatus;
     case CommandLine::Outcome::Fail:
-        consoleout::writeError(commandLine.output);
-        consoleout::waitUntilWritten();
+        showStandardStream(StandardStream::Error, commandLine.output, programName);
         return commandLine.exitStatus;
     case CommandLine::Outcome::Run:
         break;

@@ -14,4 +14,10 @@ void prepareStandardStreams();
 
 void writeStandardStream(StandardStream stream, const QString &text);
 
+// The same, at once, for the command line's help and errors before anything
+// else runs; where the text reaches no console, file or pipe (a windowed
+// program started from Explorer on Windows), it is shown in a message box
+// titled `title` instead, which waits for the user.
+void showStandardStream(StandardStream stream, const QString &text, const QString &title);
+
 #endif

@@ -53,3 +53,8 @@ void writeStandardStream(StandardStream stream, const QString &text)
         left -= written;
     }
 }
+
+void showStandardStream(StandardStream stream, const QString &text, const QString &)
+{
+    writeStandardStream(stream, text);
+}

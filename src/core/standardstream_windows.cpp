@@ -156,3 +156,12 @@ void writeStandardStream(StandardStream stream, const QString &text)
 {
     writer().write(stream, text);
 }
+
+void showStandardStream(StandardStream stream, const QString &text, const QString &title)
+{
+    if (writer().write(stream, text))
+        return;
+    const UINT icon = stream == StandardStream::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
+                reinterpret_cast<const wchar_t *>(title.utf16()), MB_OK | icon);
+}

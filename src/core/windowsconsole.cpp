@@ -116,17 +116,18 @@ void Writer::start()
     system.ignoreInterrupts();
 }
 
-void Writer::write(StandardStream stream, const QString &text)
+bool Writer::write(StandardStream stream, const QString &text)
 {
     // The slots hold what the process was given at start, or what it set
     // itself: the values a console attach puts there are taken out again.
     const Handle handle = system.standardHandle(stream == StandardStream::Output ? Slot::Output : Slot::Error);
     if (!isValid(handle))
-        writeToParentConsole(text);
-    else if (system.isConsole(handle))
+        return writeToParentConsole(text);
+    if (system.isConsole(handle))
         writeToConsole(handle, text, false);
     else
         writeToFile(handle, text);
+    return true;
 }
 
 // The editor is a windowed program: started from a console (cmd does not
@@ -137,16 +138,16 @@ void Writer::write(StandardStream stream, const QString &text)
 // closes, whatever its handler answers, and is sent the interrupts typed
 // there. Only while the parent lives: once it has ended, its id may be
 // given to another process, whose console is none of the editor's.
-void Writer::writeToParentConsole(const QString &text)
+bool Writer::writeToParentConsole(const QString &text)
 {
     // A console that did not take the last line (it is in selection mode)
     // is not held again at once.
     if (!parentConsoleUsable || parentGone || std::chrono::steady_clock::now() < restUntil)
-        return;
+        return false;
     if (system.hasEnded(parent)) {
         parentGone = true;
         system.closeHandle(parent);
-        return;
+        return false;
     }
     // What the slots hold, to be put back after FreeConsole; but a handle
     // of a console the process had already is closed by freeing it, and its
@@ -163,7 +164,7 @@ void Writer::writeToParentConsole(const QString &text)
     const Attach attach = system.attachTo(parentId);
     system.ignoreInterrupts();
     if (attach == Attach::NoConsole)
-        return;
+        return false;
     // Written only through a handle opened for this write: the handles
     // attaching put into the slots are closed by FreeConsole, and their
     // values may then name any other object, such as a file being saved.
@@ -179,6 +180,7 @@ void Writer::writeToParentConsole(const QString &text)
         system.setStandardHandle(kSlots[i], given[i]);
     if (!taken)
         restUntil = std::chrono::steady_clock::now() + consoleRest;
+    return true;
 }
 
 // Whether the console took the text; a bounded write that it holds up is

@@ -77,12 +77,13 @@ public:
 
     // What the process does once at start, before any line.
     void start();
-    void write(StandardStream stream, const QString &text);
+    // Whether the text reached a console, a file or a pipe.
+    bool write(StandardStream stream, const QString &text);
 
 private:
     class Watchdog;
 
-    void writeToParentConsole(const QString &text);
+    bool writeToParentConsole(const QString &text);
     bool writeToConsole(Handle console, const QString &text, bool bounded);
     void writeToFile(Handle file, const QString &text);
 

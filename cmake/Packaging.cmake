@@ -130,8 +130,11 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_FILE_NAME orvanel-${PROJECT_VERSION}-win64)
     set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)
-    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedFileTimes.cmake
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedProgram.cmake
+                                ${PROJECT_SOURCE_DIR}/cmake/StagedFileTimes.cmake
                                 ${PROJECT_SOURCE_DIR}/cmake/NsisFileOrder.cmake)
+    set(CPACK_ORVANEL_PE_ALIGN ${PROJECT_SOURCE_DIR}/tools/pe_align.py)
+    set(CPACK_ORVANEL_SIGN_TOOL "${ORVANEL_SIGN_TOOL}")
     set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZipEntryOrder.cmake)
     set(CPACK_ORVANEL_NORMALIZE_ZIP ${PROJECT_SOURCE_DIR}/tools/normalize_zip.py)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvanel)
@@ -151,6 +154,12 @@ if(WIN32)
     # Files and the registry. (CPack splits CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS
     # at blanks, so -X"Target amd64-unicode" does not get through.)
     set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!define ORVANEL_INSTALL_DIRECTORY \"${CPACK_PACKAGE_INSTALL_DIRECTORY}\"\n!include \"${PROJECT_SOURCE_DIR}/packaging/windows/orvanel.nsh\"")
+    # A signed release (scripts/release) signs the uninstaller before it goes
+    # into the installer, and the installer once it is made.
+    if(ORVANEL_SIGN_TOOL)
+        string(APPEND CPACK_NSIS_DEFINES "\n!uninstfinalize '\"${ORVANEL_SIGN_TOOL}\" \"%1\"'"
+                                         "\n!finalize '\"${ORVANEL_SIGN_TOOL}\" \"%1\"'")
+    endif()
     # CPack's own entry would start the program in its install folder.
     set(CPACK_NSIS_CREATE_ICONS "!insertmacro ORVANEL_CREATE_SHORTCUT \"$SMPROGRAMS\\$STARTMENU_FOLDER\\${ORVANEL_PRODUCT_NAME}.lnk\" \"$INSTDIR\\orvanel.exe\"")
     set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call OrvanelChooseScope\nSetOutPath \"$INSTDIR\"")

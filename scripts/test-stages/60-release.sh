@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release twice, into two folders, and checks that it holds every
-# file and that both runs gave the same bytes (the same SHA256SUMS).
+# file and that both runs gave the same bytes (the same SHA256SUMS); then a
+# release signed with a certificate made for the test.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-release-test.XXXXXX")
@@ -26,4 +27,41 @@ else
     failed=1
 fi
 cat "$scratch/first/SHA256SUMS"
+
+# A signed release, with a certificate made for the test: osslsigncode
+# accepts the program, the uninstaller inside the installer and the
+# installer against it, and the program with its signature taken off is the
+# unsigned release's, byte for byte.
+scripts/install-deps openssl osslsigncode p7zip-full
+openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Orvanel release test" -days 2 \
+    -keyout "$scratch/key.pem" -out "$scratch/cert.pem" 2>/dev/null
+bash scripts/release --sign-cert "$scratch/cert.pem" --sign-key "$scratch/key.pem" "$scratch/signed" >/dev/null
+for release in first signed; do
+    mkdir -p "$scratch/$release-files"
+    (cd "$scratch/$release-files" &&
+        7z e -y "../$release/orvanel-$version-win64.zip" orvanel.exe -r >/dev/null &&
+        7z e -y -ouninstaller "../$release/orvanel-$version-win64-setup.exe" Uninstall.exe >/dev/null)
+done
+signed=$scratch/signed-files
+for file in "$signed/orvanel.exe" "$signed/uninstaller/Uninstall.exe" "$scratch/signed/orvanel-$version-win64-setup.exe"; do
+    if osslsigncode verify -CAfile "$scratch/cert.pem" -in "$file" >/dev/null; then
+        echo "ok: $(basename "$file") of the signed release is signed with the certificate"
+    else
+        echo "FAILED: $(basename "$file") of the signed release does not verify" >&2
+        failed=1
+    fi
+done
+if ! osslsigncode verify -CAfile "$scratch/cert.pem" -in "$scratch/first-files/orvanel.exe" >/dev/null 2>&1; then
+    echo "ok: orvanel.exe of the unsigned release carries no signature"
+else
+    echo "FAILED: orvanel.exe of the unsigned release is signed" >&2
+    failed=1
+fi
+osslsigncode remove-signature -in "$signed/orvanel.exe" -out "$scratch/unsigned-again.exe" >/dev/null
+if cmp -s "$scratch/unsigned-again.exe" "$scratch/first-files/orvanel.exe"; then
+    echo "ok: the signed orvanel.exe with its signature taken off is the unsigned one, byte for byte"
+else
+    echo "FAILED: the signed orvanel.exe with its signature taken off differs from the unsigned one" >&2
+    failed=1
+fi
 ((failed == 0))

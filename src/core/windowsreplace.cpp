@@ -308,8 +308,11 @@ public:
         closeHandle();
         settled = true;
         *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
-        result->keptAs = shown(result->keptAs);
-        result->leftBehind = shown(result->leftBehind);
+        // The steps name the new file as the calls do; the notice as the user chose the path.
+        if (!result->keptAs.isEmpty())
+            result->keptAs = shownName();
+        if (!result->leftBehind.isEmpty())
+            result->leftBehind = shownName();
         return !result->failed();
     }
 
@@ -321,7 +324,7 @@ private:
         closeHandle();
         settled = true;
         if (!removeNewFile(files, newFile, {}))
-            result->leftBehind = shownPath + suffix;
+            result->leftBehind = shownName();
         return false;
     }
 
@@ -332,7 +335,8 @@ private:
         open = false;
     }
 
-    QString shown(const QString &name) const { return name.isEmpty() ? name : shownPath + suffix; }
+    // The new file's name beside the path as the user gave it.
+    QString shownName() const { return shownPath + suffix; }
 
     Files &files;
     const QString shownPath;

@@ -48,9 +48,11 @@ bool shownAndEnded(const std::wstring &program, const wchar_t *arguments, const 
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES; // and every handle null
+    // Every standard handle null. CreateProcessW takes the handles of
+    // STARTF_USESTDHANDLES only with inheritance on, as documented.
+    startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION editor = {};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &editor)) {
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &editor)) {
         std::printf("the editor could not be started: error %lu\n", GetLastError());
         return false;
     }

@@ -9,14 +9,14 @@
 // process per figure, so that one measurement's peak does not hide another's;
 // the floor runs in a program of its own (orvanel_bench_floor), which keeps
 // the default allocator whatever allocator the editor is built with.
-#include "core/csvformat.h"
-#include "core/fileio.h"
-#include "core/textsave.h"
-#include "gridtext.h"
+#include "format/csvformat.h"
+#include "platform/fileio.h"
+#include "save/textsave.h"
+#include "grid/gridtext.h"
 #include "allocationcount.h"
 #include "freshmemory.h"
 #include "processmemory.h"
-#include "table.h"
+#include "window/table.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

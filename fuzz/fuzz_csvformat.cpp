@@ -2,8 +2,8 @@
 // and grid and back: decode (UTF-8, else GBK), trim and parse, serialise,
 // encode. Besides memory errors (the sanitizers), it checks the properties
 // that import and save rely on; a broken one aborts with a message.
-#include "core/csvformat.h"
-#include "core/textcodec.h"
+#include "format/csvformat.h"
+#include "format/textcodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -115,7 +115,7 @@ void checkParse(const QString &text)
     const QString savedText = joined.take();
     check(savedText == body, "joining the rows gives the trimmed text");
     // ...and loading that file gives the same table.
-    const std::optional<QByteArray> bytes = textcodec::encodeUtf8(savedText, csvformat::platformLineBreak());
+    const std::optional<QByteArray> bytes = textcodec::encodeUtf8(savedText, QByteArrayLiteral("\n"));
     check(bytes.has_value(), "the rows encode as UTF-8");
     const csvformat::DecodedText reloaded = csvformat::decode(*bytes);
     check(reloaded.error == csvformat::DecodeError::None && reloaded.encoding == csvformat::Encoding::Utf8

@@ -1,10 +1,10 @@
-#include "table.h"
+#include "window/table.h"
 
-#include "core/commandline.h"
-#include "core/consoleout.h"
-#include "core/programarguments.h"
-#include "core/scalefactor.h"
-#include "core/standardstream.h"
+#include "format/commandline.h"
+#include "platform/consoleout.h"
+#include "platform/programarguments.h"
+#include "platform/scalefactor.h"
+#include "platform/standardstream.h"
 
 #include <QApplication>
 #include <QFileInfo>

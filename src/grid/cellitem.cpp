@@ -1,6 +1,6 @@
-#include "cellitem.h"
+#include "grid/cellitem.h"
 
-#include "grid.h"
+#include "grid/grid.h"
 
 // The Itanium C++ ABI of GCC and Clang (MinGW's too) lays a derived class's
 // members into its base's tail padding, so that a cell costs no more than the

@@ -1,7 +1,7 @@
 #ifndef CELLITEM_H
 #define CELLITEM_H
 
-#include "core/csvformat.h"
+#include "format/csvformat.h"
 
 #include <QString>
 #include <QStringView>

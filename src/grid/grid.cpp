@@ -1,8 +1,8 @@
-#include "grid.h"
+#include "grid/grid.h"
 
-#include "cellitem.h"
-#include "itembatch.h"
-#include "itemtable.h"
+#include "grid/cellitem.h"
+#include "grid/itembatch.h"
+#include "grid/itemtable.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

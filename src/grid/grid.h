@@ -1,9 +1,9 @@
 #ifndef GRID_H
 #define GRID_H
 
-#include "core/csvformat.h"
-#include "core/progress.h"
-#include "itemtable.h"
+#include "format/csvformat.h"
+#include "format/progress.h"
+#include "grid/itemtable.h"
 
 #include <QList>
 #include <QTableWidget>

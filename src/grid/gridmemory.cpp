@@ -1,4 +1,4 @@
-#include "gridmemory.h"
+#include "grid/gridmemory.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "gridtext.h"
+#include "grid/gridtext.h"
 
-#include "core/parallel.h"
-#include "grid.h"
+#include "format/parallel.h"
+#include "grid/grid.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #ifndef GRIDTEXT_H
 #define GRIDTEXT_H
 
-#include "cellitem.h"
-#include "core/csvformat.h"
-#include "core/textsave.h"
+#include "format/csvformat.h"
+#include "grid/cellitem.h"
+#include "save/textsave.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "itembatch.h"
+#include "grid/itembatch.h"
 
-#include "itemtable.h"
+#include "grid/itemtable.h"
 
 #include <QTableWidget>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "itemtable.h"
+#include "grid/itemtable.h"
 
 #include <QTableWidget>
 #include <private/qtablewidget_p.h>

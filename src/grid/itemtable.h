@@ -1,7 +1,7 @@
 #ifndef ITEMTABLE_H
 #define ITEMTABLE_H
 
-#include "core/progress.h"
+#include "format/progress.h"
 
 #include <QVector>
 #include <thread>

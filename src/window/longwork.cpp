@@ -1,4 +1,4 @@
-#include "longwork.h"
+#include "window/longwork.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #ifndef LONGWORK_H
 #define LONGWORK_H
 
-#include "core/progress.h"
+#include "format/progress.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,8 +1,8 @@
 #ifndef TABLE_H
 #define TABLE_H
 
-#include "core/csvformat.h"
-#include "grid.h"
+#include "format/csvformat.h"
+#include "grid/grid.h"
 
 #include <QList>
 #include <QWidget>

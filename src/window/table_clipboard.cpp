@@ -1,8 +1,8 @@
 // Table: Ctrl+C copies the first selected range as tab-separated text.
-#include "table.h"
+#include "window/table.h"
 
-#include "gridmemory.h"
-#include "gridtext.h"
+#include "grid/gridmemory.h"
+#include "grid/gridtext.h"
 
 #include <QApplication>
 #include <QClipboard>

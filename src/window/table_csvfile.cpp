@@ -1,14 +1,15 @@
 // Table: importing a CSV file into the grid and saving the grid as one.
-#include "table.h"
+#include "window/table.h"
 
-#include "core/consoleout.h"
-#include "core/csvformat.h"
-#include "core/dialogfolder.h"
-#include "core/fileio.h"
-#include "core/textsave.h"
-#include "gridmemory.h"
-#include "gridtext.h"
-#include "longwork.h"
+#include "format/csvformat.h"
+#include "grid/gridmemory.h"
+#include "grid/gridtext.h"
+#include "platform/consoleout.h"
+#include "platform/dialogfolder.h"
+#include "platform/fileio.h"
+#include "platform/linebreak.h"
+#include "save/textsave.h"
+#include "window/longwork.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -144,7 +145,7 @@ void Table::save_csv()
         LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
         FileText text(tableWidget, QStringLiteral(" "));
         try {
-            error = textsave::save(path, text, csvformat::platformLineBreak(), work.reporter());
+            error = textsave::save(path, text, platformLineBreak(), work.reporter());
         } catch (const std::bad_alloc &) {
             error = QStringLiteral("内存不足，无法保存：%1").arg(path);
         }

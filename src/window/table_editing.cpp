@@ -1,10 +1,10 @@
 // Table: cloning, adding and deleting rows and columns.
-#include "table.h"
+#include "window/table.h"
 
-#include "cellitem.h"
-#include "core/consoleout.h"
-#include "gridmemory.h"
-#include "longwork.h"
+#include "grid/cellitem.h"
+#include "grid/gridmemory.h"
+#include "platform/consoleout.h"
+#include "window/longwork.h"
 
 #include <QItemSelectionModel>
 

@@ -1,10 +1,10 @@
 // Table: the window, its grid and the context menu.
-#include "table.h"
+#include "window/table.h"
 
-#include "cellitem.h"
-#include "core/consoleout.h"
-#include "core/memoryinfo.h"
-#include "gridmemory.h"
+#include "grid/cellitem.h"
+#include "grid/gridmemory.h"
+#include "platform/consoleout.h"
+#include "platform/memoryinfo.h"
 
 #include <QAccessibleWidget>
 #include <QAction>

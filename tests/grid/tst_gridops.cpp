@@ -1,10 +1,10 @@
 // The linear-time grid operations leave the grid, its selection and its
 // current cell exactly as the toolkit's one-at-a-time operations do.
-#include "cellitem.h"
-#include "grid.h"
-#include "gridtext.h"
-#include "core/csvformat.h"
-#include "core/textsave.h"
+#include "format/csvformat.h"
+#include "grid/cellitem.h"
+#include "grid/grid.h"
+#include "grid/gridtext.h"
+#include "save/textsave.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

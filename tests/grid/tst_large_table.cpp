@@ -2,11 +2,11 @@
 // through the real import: Ctrl+C of every cell is refused with a notice and
 // the clipboard keeps what it had; saving writes it whole, byte for byte.
 // Some 1.2 GB on disk and a few GB of memory; half a minute or more.
-#include "table.h"
+#include "window/table.h"
 
-#include "gridmemory.h"
-#include "stdoutcapture.h"
-#include "tablesupport.h"
+#include "grid/gridmemory.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
 
 #include <QApplication>
 #include <QClipboard>

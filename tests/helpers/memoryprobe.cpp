@@ -21,13 +21,13 @@
 //       Parses FILE, fills a grid with it and prints the estimate of the
 //       grid's bytes, then the resident bytes (at the peak) and the address
 //       space the fill added.
-#include "table.h"
+#include "window/table.h"
 
-#include "core/csvformat.h"
-#include "core/fileio.h"
-#include "grid.h"
-#include "gridmemory.h"
-#include "tablesupport.h"
+#include "format/csvformat.h"
+#include "grid/grid.h"
+#include "grid/gridmemory.h"
+#include "platform/fileio.h"
+#include "support/tablesupport.h"
 
 #include <QApplication>
 #include <QClipboard>

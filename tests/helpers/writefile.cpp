@@ -1,6 +1,6 @@
 // Saves a large file the way the editor does, for tests that need a save in
 // progress they can interrupt: writefile PATH MEBIBYTES.
-#include "core/fileio.h"
+#include "platform/fileio.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // reads, and not for one that does not.
 //
 // Usage: orvanel_writelines COUNT
-#include "core/consoleout.h"
+#include "platform/consoleout.h"
 
 #include <QString>
 #include <cstdlib>

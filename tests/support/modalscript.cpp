@@ -1,6 +1,6 @@
-#include "modalscript.h"
+#include "support/modalscript.h"
 
-#include "longwork.h"
+#include "window/longwork.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #ifndef ROWLISTS_H
 #define ROWLISTS_H
 
-#include "core/csvformat.h"
+#include "format/csvformat.h"
 
 #include <QList>
 #include <QStringList>

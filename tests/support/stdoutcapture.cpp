@@ -1,6 +1,6 @@
-#include "stdoutcapture.h"
+#include "support/stdoutcapture.h"
 
-#include "core/consoleout.h"
+#include "platform/consoleout.h"
 
 #include <algorithm>
 #include <cstdio>

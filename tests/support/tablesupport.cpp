@@ -1,8 +1,9 @@
-#include "tablesupport.h"
+#include "support/tablesupport.h"
 
-#include "table.h"
+#include "window/table.h"
 
-#include "core/csvformat.h"
+#include "format/csvformat.h"
+#include "platform/linebreak.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -183,7 +184,7 @@ QWidgetList strayWindows(const QWidget *except)
 
 QByteArray savedBytes(QByteArray text)
 {
-    return text.replace('\n', csvformat::platformLineBreak());
+    return text.replace('\n', platformLineBreak());
 }
 
 QByteArray readBytes(const QString &path)

@@ -1,7 +1,7 @@
 #ifndef TABLESUPPORT_H
 #define TABLESUPPORT_H
 
-#include "modalscript.h"
+#include "support/modalscript.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "longwork.h"
+#include "window/longwork.h"
 
-#include "stdoutcapture.h"
-#include "table.h"
-#include "tablesupport.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
+#include "window/table.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

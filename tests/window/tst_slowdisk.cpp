@@ -5,10 +5,10 @@
 // serving its event loop, with the progress window up and input kept for
 // after the work; the file must come out exact. Linux only: symbols are
 // looked up so in ELF programs.
-#include "longwork.h"
+#include "window/longwork.h"
 
-#include "table.h"
-#include "tablesupport.h"
+#include "support/tablesupport.h"
+#include "window/table.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

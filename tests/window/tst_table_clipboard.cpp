@@ -1,6 +1,6 @@
-#include "table.h"
+#include "window/table.h"
 
-#include "tablesupport.h"
+#include "support/tablesupport.h"
 
 #include <QClipboard>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "table.h"
+#include "window/table.h"
 
-#include "stdoutcapture.h"
-#include "tablesupport.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "table.h"
+#include "window/table.h"
 
-#include "core/consoleout.h"
-#include "stdoutcapture.h"
-#include "tablesupport.h"
+#include "platform/consoleout.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
 
 #include <QItemSelectionModel>
 #include <QTableWidget>

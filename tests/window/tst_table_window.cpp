@@ -1,8 +1,8 @@
-#include "table.h"
+#include "window/table.h"
 
-#include "stdoutcapture.h"
-#include "rowlists.h"
-#include "tablesupport.h"
+#include "support/rowlists.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

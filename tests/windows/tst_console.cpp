@@ -1,6 +1,6 @@
 // The editor's lines on a Chinese Windows console (code page 936) and in a
 // file its output is redirected to.
-#include "core/consoleout.h"
+#include "platform/consoleout.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // open a file without letting others delete or rename it, and Windows then
 // refuses to put a new file in its place: the user is told, and the file
 // stays as it was.
-#include "table.h"
+#include "window/table.h"
 
-#include "stdoutcapture.h"
-#include "tablesupport.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>

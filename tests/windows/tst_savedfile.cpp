@@ -4,8 +4,8 @@
 // moment is waited for, a read-only one is refused at once, and a new file
 // is a plain one. Its permissions (ACL) are kept the same way, by ReplaceFileW;
 // wine keeps no ACLs on its files, so only Windows shows that.
-#include "core/fileio.h"
-#include "filecontents.h"
+#include "platform/fileio.h"
+#include "support/filecontents.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // for it to let go, with the progress window up and the window served; one
 // that does not let go in time is named in the notice, and the old file
 // stays.
-#include "longwork.h"
-#include "table.h"
+#include "window/longwork.h"
+#include "window/table.h"
 
-#include "stdoutcapture.h"
-#include "tablesupport.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,155 @@
+#ifndef CSVFORMAT_H
+#define CSVFORMAT_H
+
+#include "format/progress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVector>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The one dialect the editor reads and writes: one row per line, fields cut at
+// every comma, no quoting or escaping. The first line is the header and sets
+// the column count; later lines may have fewer fields but not more.
+namespace csvformat {
+
+enum class Encoding { Utf8, Gbk };
+
+// Qt 5's QString holds fewer than 2^30 units, so a large file is decoded in
+// pieces of about kPieceBytes, each cut just after a line break. A piece
+// grows past that to reach the end of its line, up to kMaxPieceBytes: a
+// byte gives at most one unit, so one QString holds that much.
+constexpr qsizetype kPieceBytes = qsizetype(256) << 20;
+constexpr qsizetype kMaxPieceBytes = (qsizetype(1) << 30) - 64;
+
+enum class DecodeError { None, NotText, LineTooLong };
+
+struct DecodedText {
+    DecodeError error = DecodeError::None;
+    Encoding encoding = Encoding::Utf8;
+    QStringList pieces; // empty unless error is None; all but the last end with LF
+};
+
+// Reads the bytes as strict UTF-8, else as strict GBK; NotText when neither
+// fits, LineTooLong when a line is longer than kMaxPieceBytes. The bytes are
+// cut after LF or CR bytes, which never occur inside a UTF-8 or GBK
+// character, and never between the CR and LF of one line break, so the
+// pieces joined are the text that decoding all bytes at once would give.
+// The whole file is UTF-8 only when every piece is. A file of some
+// megabytes or more is cut into one piece a core at least, and the pieces
+// are decoded side by side; progress is reported from the calling thread.
+DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, const Progress &progress = {});
+
+// The whitespace stripped from both ends of a file's text before it is cut
+// into lines. Not QChar::isSpace: U+FEFF is not whitespace here, and the
+// set is fixed rather than whatever the Unicode tables say.
+bool isTrimmedWhitespace(QChar c);
+QStringView trimmed(QStringView text);
+
+enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
+
+// Calls fieldFound with each field of a line, cut at every comma.
+template <typename FieldFound>
+void forEachField(QStringView line, FieldFound &&fieldFound)
+{
+    const QChar *fieldBegin = line.begin();
+    for (const QChar *p = fieldBegin; p != line.end(); ++p) {
+        if (*p == QLatin1Char(',')) {
+            fieldFound(QStringView(fieldBegin, p));
+            fieldBegin = p + 1;
+        }
+    }
+    fieldFound(QStringView(fieldBegin, line.end()));
+}
+
+// The rows of a parsed file, header first, each the text of its line. They
+// are kept as places in the decoded text, which they share, so that a
+// loaded table costs no string of its own per field and copies are cheap. A
+// place is an offset into the pieces of text taken as one; the text of a
+// file that fits in memory as bytes has fewer than 2^31 characters, so an
+// offset takes 32 bits. A row's fields are its line cut at every comma.
+class Rows
+{
+public:
+    Rows() = default;
+    // The lines start at the given offsets; the last ends at bodyEnd.
+    Rows(const QStringList &pieces, std::vector<quint32> lineStarts, quint32 bodyEnd);
+
+    int size() const { return data_ ? int(data_->lineStarts.size()) : 0; }
+    bool isEmpty() const { return size() == 0; }
+    void clear() { data_.reset(); }
+
+    QStringView line(int row) const;
+    quint32 lineStart(int row) const { return data_->lineStarts[size_t(row)]; }
+    QVector<QStringView> fields(int row) const;
+    // The field that starts at the offset: up to the next comma or line end.
+    QStringView fieldAt(quint32 offset) const;
+    // The characters of all rows, with the commas and line breaks between.
+    qsizetype textLength() const { return data_ ? qsizetype(data_->bodyEnd - data_->lineStarts.front()) : 0; }
+
+    // Equal when every row has the same text.
+    friend bool operator==(const Rows &a, const Rows &b);
+    friend bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
+
+private:
+    // The character at the offset, and the end of the body's run of text
+    // that it is in (its piece's, or the body's in the last piece).
+    std::pair<const QChar *, const QChar *> at(quint32 offset) const;
+
+    struct Data {
+        QStringList pieces;
+        std::vector<quint32> pieceStarts; // the offset of each piece's first character
+        std::vector<quint32> lineStarts;
+        quint32 bodyEnd = 0;
+    };
+    std::shared_ptr<const Data> data_;
+};
+
+struct ParseResult {
+    ParseError error = ParseError::None;
+    Rows rows;            // header first; empty unless error is None
+    int columnCount = 0;  // the header's field count
+    qint64 fieldCount = 0; // the fields of all rows: the cells that get an item
+};
+
+// Trims the text (the pieces joined) of whitespace at both ends, cuts it at
+// every LF into lines and each line at every comma into fields, and checks
+// the line count, the widths and that rows times columns stay within
+// maxCells (TooManyCells), which the caller's table sets. Every piece but
+// the last ends with LF, so that no line spans two pieces, and the pieces
+// are cut side by side. No field text is copied: the rows point into the
+// pieces.
+constexpr qint64 kNoCellLimit = qint64(1) << 62;
+ParseResult parse(const QStringList &pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit);
+
+// Builds the text of a file a field at a time: each row's fields joined
+// with ",", the rows with LF, nothing after the last row. A long text is
+// taken in pieces: dropping the text built so far keeps the place in it.
+class TextBuilder
+{
+public:
+    // Room for the given number of characters, when known.
+    explicit TextBuilder(qsizetype length = 0);
+
+    void startRow();
+    void appendField(QStringView field);
+
+    QStringView text() const { return text_; }
+    // Drops the text built so far, keeping its room and the place in the rows.
+    void dropText() { text_.resize(0); }
+    QString take() { return std::move(text_); }
+
+private:
+    QString text_;
+    bool firstRow_ = true;
+    bool firstField_ = true;
+};
+
+} // namespace csvformat
+
+#endif

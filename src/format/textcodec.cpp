@@ -1,0 +1,274 @@
+#include "format/textcodec.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace textcodec {
+namespace {
+
+constexpr int kGbkLeadFirst = 0x81;
+constexpr int kGbkTrailFirst = 0x40;
+constexpr int kGbkTrailCount = 0xFF - kGbkTrailFirst;
+
+const std::uint16_t kGbkTable[] = {
+#include "format/gbk_table.inc"
+};
+static_assert(sizeof(kGbkTable) / sizeof(kGbkTable[0]) == (0xFF - kGbkLeadFirst) * kGbkTrailCount,
+              "GBK table has one entry per lead and trail byte");
+
+// Unicode code unit -> GBK double-byte code (lead << 8 | trail), 0 for none.
+const std::array<std::uint16_t, 0x10000> &gbkEncodeTable()
+{
+    static const std::unique_ptr<std::array<std::uint16_t, 0x10000>> table = [] {
+        auto t = std::make_unique<std::array<std::uint16_t, 0x10000>>();
+        t->fill(0);
+        for (int lead = kGbkLeadFirst; lead <= 0xFE; ++lead) {
+            for (int trail = kGbkTrailFirst; trail <= 0xFE; ++trail) {
+                const std::uint16_t unit = kGbkTable[(lead - kGbkLeadFirst) * kGbkTrailCount + trail - kGbkTrailFirst];
+                if (unit != 0)
+                    (*t)[unit] = std::uint16_t(lead << 8 | trail);
+            }
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// Bytes or characters converted between two progress reports.
+constexpr qsizetype kReportEvery = qsizetype(1) << 20;
+
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Writes an ASCII byte, folding CR LF and lone CR into LF. Returns the number
+// of input bytes consumed.
+inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&out)
+{
+    if (*p == '\r') {
+        *out++ = QLatin1Char('\n');
+        return (p + 1 < end && p[1] == '\n') ? 2 : 1;
+    }
+    *out++ = QChar(ushort(*p));
+    return 1;
+}
+
+// Decodes the bytes, passing ASCII through with its line ends folded and
+// every other sequence to decodeSequence, which writes its UTF-16 units and
+// returns how many bytes it took, or 0 when they are not valid.
+template <typename DecodeSequence>
+std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decodeSequence, const Progress &progress)
+{
+    // Every byte yields at most one UTF-16 unit, and a 4-byte UTF-8 sequence two.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *const begin = text.data();
+    QChar *out = begin;
+    auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto start = p;
+    const auto end = p + bytes.size();
+    while (p < end) {
+        // A sequence may run past the block's end; the next block starts after it.
+        const auto blockEnd = end - p > kReportEvery ? p + kReportEvery : end;
+        while (p < blockEnd) {
+            if (*p < 0x80) {
+                p += putAscii(p, end, out);
+                continue;
+            }
+            const int length = decodeSequence(p, end, out);
+            if (length == 0)
+                return std::nullopt;
+            p += length;
+        }
+        if (progress && p < end)
+            progress(p - start, end - start);
+    }
+    // Room was made for a unit a byte; Chinese text uses a third of it in
+    // UTF-8 and half in GBK, and the text is kept for the table's life. A
+    // copy of the exact size gives the rest back whatever the allocator
+    // (realloc keeps a block that shrinks by less than half, in mimalloc).
+    text.truncate(int(out - begin));
+    if (text.capacity() - text.size() > text.size() / 16)
+        text = QString(text.constData(), text.size());
+    return text;
+}
+
+int decodeUtf8Sequence(const unsigned char *p, const unsigned char *end, QChar *&out)
+{
+    const unsigned char b0 = *p;
+    char32_t cp;
+    int length;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2; cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3; cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;       // overlong
+        else if (b0 == 0xED) hi = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4; cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;       // overlong
+        else if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (end - p < length || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if (!isContinuation(p[i]))
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp >= 0x10000) {
+        *out++ = QChar::highSurrogate(cp);
+        *out++ = QChar::lowSurrogate(cp);
+    } else {
+        *out++ = QChar(ushort(cp));
+    }
+    return length;
+}
+
+int decodeGbkSequence(const unsigned char *p, const unsigned char *end, QChar *&out)
+{
+    const unsigned char lead = *p;
+    if (lead < kGbkLeadFirst || lead > 0xFE || end - p < 2)
+        return 0;
+    const unsigned char trail = p[1];
+    if (trail < kGbkTrailFirst || trail > 0xFE)
+        return 0;
+    const std::uint16_t unit = kGbkTable[(lead - kGbkLeadFirst) * kGbkTrailCount + trail - kGbkTrailFirst];
+    if (unit == 0)
+        return 0;
+    *out++ = QChar(unit);
+    return 2;
+}
+
+} // namespace
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes, const Progress &progress)
+{
+    return decodeBytes(bytes, decodeUtf8Sequence, progress);
+}
+
+std::optional<QString> decodeGbk(const QByteArray &bytes, const Progress &progress)
+{
+    return decodeBytes(bytes, decodeGbkSequence, progress);
+}
+
+namespace {
+
+// Encodes the text after what bytes holds, with room made first for the
+// most bytes a UTF-16 unit can take (maxBytesPerUnit, or the line break):
+// encodeUnit writes one character's bytes through the pointer and returns
+// how many units it took, or 0 when the character cannot be encoded.
+template <typename EncodeUnit>
+bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, int maxBytesPerUnit,
+                   const Progress &progress, EncodeUnit encodeUnit)
+{
+    Q_ASSERT(lineBreak.size() <= maxBytesPerUnit);
+    const int before = bytes.size();
+    const qint64 room = before + qint64(text.size()) * maxBytesPerUnit;
+    if (room > std::numeric_limits<int>::max() - 64)
+        throw std::bad_alloc(); // more than one QByteArray holds
+    bytes.resize(int(room));
+    char *const begin = bytes.data() + before;
+    char *out = begin;
+    const QChar *p = text.begin();
+    const QChar *const end = text.end();
+    while (p < end) {
+        const QChar *const blockEnd = end - p > kReportEvery ? p + kReportEvery : end;
+        while (p < blockEnd) {
+            const char16_t u = p->unicode();
+            if (u < 0x80) {
+                if (u == '\n') {
+                    std::memcpy(out, lineBreak.constData(), size_t(lineBreak.size()));
+                    out += lineBreak.size();
+                } else {
+                    *out++ = char(u);
+                }
+                ++p;
+                continue;
+            }
+            const int taken = encodeUnit(p, end, out);
+            if (taken == 0) {
+                bytes.resize(before);
+                return false;
+            }
+            p += taken;
+        }
+        if (progress && p < end)
+            progress(p - text.begin(), text.size());
+    }
+    bytes.resize(before + int(out - begin));
+    return true;
+}
+
+int encodeUtf8Character(const QChar *p, const QChar *end, char *&out)
+{
+    const char16_t u = p->unicode();
+    char32_t cp = u;
+    int taken = 1;
+    if (QChar::isSurrogate(u)) {
+        if (!QChar::isHighSurrogate(u) || p + 1 == end || !p[1].isLowSurrogate())
+            return 0;
+        cp = QChar::surrogateToUcs4(u, p[1].unicode());
+        taken = 2;
+    }
+    if (cp < 0x800) {
+        *out++ = char(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    *out++ = char(0x80 | (cp & 0x3F));
+    return taken;
+}
+
+template <typename Append>
+std::optional<QByteArray> encoded(QStringView text, const QByteArray &lineBreak, const Progress &progress,
+                                  Append append)
+{
+    QByteArray bytes;
+    if (!append(text, lineBreak, bytes, progress))
+        return std::nullopt;
+    bytes.squeeze();
+    return bytes;
+}
+
+} // namespace
+
+bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
+{
+    // Three bytes at most for a unit: a pair of surrogates takes four.
+    return appendEncoded(text, lineBreak, bytes, 3, progress, encodeUtf8Character);
+}
+
+bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
+{
+    const auto &table = gbkEncodeTable();
+    return appendEncoded(text, lineBreak, bytes, 2, progress, [&table](const QChar *p, const QChar *, char *&out) {
+        const std::uint16_t code = table[p->unicode()];
+        if (code == 0)
+            return 0;
+        *out++ = char(code >> 8);
+        *out++ = char(code & 0xFF);
+        return 1;
+    });
+}
+
+std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak, const Progress &progress)
+{
+    return encoded(text, lineBreak, progress, appendUtf8);
+}
+
+std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak, const Progress &progress)
+{
+    return encoded(text, lineBreak, progress, appendGbk);
+}
+
+} // namespace textcodec

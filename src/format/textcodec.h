@@ -1,0 +1,48 @@
+#ifndef TEXTCODEC_H
+#define TEXTCODEC_H
+
+#include "format/progress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Strict conversions between file bytes and text. A decoded text holds no
+// more room than it uses. A decoder gives no text
+// at all when a single byte sequence is not valid in its encoding; an
+// encoder gives no bytes when a single character has no code in its
+// encoding. Nothing is ever replaced, dropped or guessed. Each reports its
+// progress every megabyte or so when given a Progress.
+namespace textcodec {
+
+// UTF-8 as the Unicode standard defines it: overlong forms, encoded
+// surrogates, code points above U+10FFFF and sequences cut short are
+// invalid. A byte-order mark is an ordinary character (U+FEFF).
+// CR LF and lone CR come out as LF.
+std::optional<QString> decodeUtf8(const QByteArray &bytes, const Progress &progress = {});
+
+// GBK as published: single bytes 0x00..0x7F, and a lead byte 0x81..0xFE with
+// a trail byte 0x40..0xFE (not 0x7F) that the GBK table assigns. The single
+// byte 0x80 and the user-defined areas are no characters.
+// CR LF and lone CR come out as LF.
+std::optional<QString> decodeGbk(const QByteArray &bytes, const Progress &progress = {});
+
+// Each LF is written as lineBreak. A lone surrogate fails.
+std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak,
+                                     const Progress &progress = {});
+
+// Each LF is written as lineBreak. A character outside GBK fails.
+std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak,
+                                    const Progress &progress = {});
+
+// The same, written after what bytes holds already, so that a text saved in
+// pieces reuses one buffer. On failure bytes is left as it was, and a
+// surrogate pair cut between two pieces fails: a piece ends after a whole
+// character. lineBreak is at most two bytes.
+bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
+bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
+
+} // namespace textcodec
+
+#endif

@@ -1,0 +1,6 @@
+#include "platform/linebreak.h"
+
+QByteArray platformLineBreak()
+{
+    return QByteArrayLiteral("\r\n");
+}

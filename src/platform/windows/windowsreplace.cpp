@@ -1,0 +1,385 @@
+// Writing a saved file beside the path and putting it in place as
+// CreateFileW, ReplaceFileW and MoveFileExW are documented to behave,
+// whatever wine does.
+#include "platform/windows/windowsreplace.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace windowsreplace {
+
+namespace {
+
+using filereplace::Failure;
+using filereplace::Reason;
+using filereplace::Step;
+
+constexpr int kPauseMs = 50;
+// A program that opens the old file for a moment (an indexer, a backup
+// client) is waited for; one that keeps it open (Excel) is not going to let
+// go while the user waits.
+constexpr qint64 kOldFileWaitMs = 1000;
+// Antivirus and sync programs read a new file through before they let go
+// of it: waited for in proportion to its size, at a pace that a scanner on
+// a slow disk, a USB stick or a share keeps (what reading a large file
+// takes is in the README). A new file left after a failure is waited for
+// as long as a small one is.
+constexpr qint64 kNewFileWaitMs = 2000;
+constexpr qint64 kScannedBytesPerSecond = qint64(25) << 20;
+constexpr qint64 kLongestWaitMs = 120000;
+// A file that appears at the path between looking and renaming is looked
+// at again a few times, not forever; so is a name for the new file that
+// another file has.
+constexpr int kLookAgain = 3;
+constexpr int kNamesTried = 10;
+// What the user sets on a file and a replacement keeps: the attributes the
+// old file had of these are put back. ARCHIVE is left set, as on any file
+// whose content changed, so that backups that go by it (xcopy /M, robocopy
+// /M) take the new table.
+constexpr quint32 kUserAttributes = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute
+    | kPinnedAttribute | kUnpinnedAttribute;
+// The attributes SetFileAttributesW sets.
+constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | kArchiveAttribute
+    | kNormalAttribute | kTemporaryAttribute | kOfflineAttribute;
+
+enum class Holder { Neither, OldFile, NewFile };
+
+// Another program has the file open, locked or mapped: worth waiting for.
+// ERROR_UNABLE_TO_REMOVE_REPLACED is ReplaceFileW's word for the old file
+// held so. ERROR_ACCESS_DENIED is not waited for: it is a refusal of the
+// right itself.
+bool isRefusal(quint32 error)
+{
+    return error == kSharingViolation || error == kLockViolation || error == kUserMappedFile
+        || error == kUnableToRemoveReplaced;
+}
+
+// ReplaceFileW's answers where the filesystem cannot replace (WSL folders,
+// some NAS and user-mode filesystems); both files keep their names.
+bool isUnsupported(quint32 error)
+{
+    return error == kNotSupported || error == kInvalidFunction || error == kInvalidParameter;
+}
+
+Reason reasonFor(quint32 error, Holder holder)
+{
+    if (error == kAccessDenied)
+        return Reason::NoPermission;
+    if (holder == Holder::OldFile)
+        return Reason::OldFileHeld;
+    if (holder == Holder::NewFile)
+        return Reason::NewFileHeld;
+    switch (error) {
+    case kDiskFull:
+    case kHandleDiskFull:
+        return Reason::DiskFull;
+    case kPathNotFound:
+        return Reason::NoFolder;
+    default:
+        return Reason::System;
+    }
+}
+
+Failure failure(Step step, quint32 error, Reason reason)
+{
+    Failure failure;
+    failure.step = step;
+    failure.reason = reason;
+    failure.systemCode = error;
+    return failure;
+}
+
+qint64 newFileWaitMs(qint64 size)
+{
+    return std::min(kNewFileWaitMs + std::max<qint64>(size, 0) * 1000 / kScannedBytesPerSecond, kLongestWaitMs);
+}
+
+// Waits a moment for a refusal to pass; false once waitedMs has reached
+// limitMs.
+bool waited(Files &files, qint64 &waitedMs, qint64 limitMs, const Progress &progress)
+{
+    if (waitedMs >= limitMs)
+        return false;
+    files.pause(kPauseMs);
+    waitedMs += kPauseMs;
+    if (progress)
+        progress(std::min(waitedMs, limitMs), limitMs);
+    return true;
+}
+
+// Removes the new file after a failure, waiting a while for a program that
+// still reads it; false when it stays.
+bool removeNewFile(Files &files, const QString &newFile, const Progress &progress)
+{
+    qint64 waitedMs = 0;
+    for (;;) {
+        const quint32 error = files.remove(newFile);
+        if (error == kSuccess || error == kFileNotFound)
+            return true;
+        if (!isRefusal(error) || !waited(files, waitedMs, kNewFileWaitMs, progress))
+            return false;
+    }
+}
+
+class Replacement
+{
+public:
+    Replacement(Files &files, const QString &newFile, const QString &path, qint64 size, const Progress &progress)
+        : files(files)
+        , newFile(newFile)
+        , path(path)
+        , newFileLimitMs(newFileWaitMs(size))
+        , progress(progress)
+    {
+    }
+
+    Failure run()
+    {
+        int lookAgain = kLookAgain;
+        for (;;) {
+            quint32 found = 0;
+            const bool replacing = !oldGone && files.attributes(path, &found);
+            quint32 error = kSuccess;
+            Holder holder = Holder::NewFile;
+            if (replacing) {
+                if (found & kDirectoryAttribute)
+                    return failed(Step::Place, kAccessDenied, Holder::Neither, Reason::IsFolder);
+                // A read-only file still grants the DELETE that is looked
+                // at first, and then refuses the replacement for good.
+                if (found & kReadOnlyAttribute)
+                    return failed(Step::Place, kAccessDenied, Holder::Neither, Reason::ReadOnly);
+                oldAttributes = found;
+                oldSeen = true;
+                error = files.openForDelete(path);
+                if (error != kSuccess) {
+                    holder = Holder::OldFile;
+                } else {
+                    error = replaceUnsupported ? files.move(newFile, path, true) : files.replace(path, newFile);
+                    if (error == kSuccess)
+                        return placed();
+                    if (!replaceUnsupported && isUnsupported(error)) {
+                        // Both files kept their names, and the old one may
+                        // be taken away: the new one is renamed over it.
+                        replaceUnsupported = true;
+                        continue;
+                    }
+                    if (!replaceUnsupported
+                        && (error == kUnableToMoveReplacement || error == kUnableToMoveReplacement2)) {
+                        // The old file has left the path (gone, or under a
+                        // name of Windows' choosing) and the new one still
+                        // has its own: from here only the rename can put
+                        // anything back.
+                        oldGone = true;
+                        continue;
+                    }
+                    // Which file refused: the old one, if it still does.
+                    holder = error == kUnableToRemoveReplaced || files.openForDelete(path) != kSuccess
+                                 ? Holder::OldFile : Holder::NewFile;
+                }
+            } else {
+                error = files.move(newFile, path, false);
+                if (error == kSuccess)
+                    return placed();
+            }
+            // Another program made or took away the file at the path since
+            // it was looked at: look again.
+            const bool pathChanged = replacing ? error == kFileNotFound
+                                               : error == kAlreadyExists || error == kFileExists;
+            if (pathChanged && !oldGone && lookAgain-- > 0)
+                continue;
+            if (!(isRefusal(error) && waitedFor(holder)))
+                return failed(Step::Place, error, isRefusal(error) ? holder : Holder::Neither);
+        }
+    }
+
+private:
+    bool waitedFor(Holder holder)
+    {
+        return holder == Holder::OldFile ? waited(files, oldFileWaitedMs, kOldFileWaitMs, progress)
+                                         : waited(files, newFileWaitedMs, newFileLimitMs, progress);
+    }
+
+    // The attributes the user set on the old file, on the new content:
+    // ReplaceFileW carries the old word over whole, a rename carries none,
+    // and wine's ReplaceFileW none either.
+    Failure placed()
+    {
+        if (!oldSeen)
+            return {};
+        const quint32 wanted = (oldAttributes & kUserAttributes) | kArchiveAttribute;
+        quint32 now = 0;
+        if (files.attributes(path, &now) && (now & kSettableAttributes) != wanted)
+            files.setAttributes(path, wanted);
+        return {};
+    }
+
+    Failure failed(Step step, quint32 error, Holder holder, Reason reason = Reason::None)
+    {
+        Failure result = failure(step, error, reason != Reason::None ? reason : reasonFor(error, holder));
+        // The new file is all that is left of either: it stays.
+        if (oldGone)
+            result.keptAs = newFile;
+        else if (!removeNewFile(files, newFile, progress))
+            result.leftBehind = newFile;
+        return result;
+    }
+
+    Files &files;
+    const QString &newFile;
+    const QString &path;
+    const qint64 newFileLimitMs;
+    const Progress &progress;
+    qint64 oldFileWaitedMs = 0;
+    qint64 newFileWaitedMs = 0;
+    bool oldGone = false;
+    bool oldSeen = false;
+    quint32 oldAttributes = 0;
+    bool replaceUnsupported = false;
+};
+
+// The new file, written through the handle that created it, then flushed,
+// closed and put in place; removed when it goes unless it was put in place
+// or is all that is left.
+class NewFileBeside : public filereplace::FileBeside
+{
+public:
+    NewFileBeside(Files &files, const QString &shownPath, const QString &callPath)
+        : files(files)
+        , shownPath(shownPath)
+        , callPath(callPath)
+    {
+    }
+
+    ~NewFileBeside() override
+    {
+        closeHandle();
+        if (!settled)
+            removeNewFile(files, newFile, {});
+    }
+
+    Failure create()
+    {
+        static const QLatin1String kLetters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        quint32 error = kSuccess;
+        for (int tried = 0; tried < kNamesTried; ++tried) {
+            suffix = QStringLiteral(".");
+            for (int i = 0; i < 6; ++i)
+                suffix += kLetters[QRandomGenerator::global()->bounded(int(kLetters.size()))];
+            newFile = callPath + suffix;
+            error = files.create(newFile, &handle);
+            if (error == kSuccess) {
+                open = true;
+                return {};
+            }
+            if (error != kFileExists && error != kAlreadyExists)
+                break;
+        }
+        settled = true; // nothing of the editor's is there
+        switch (error) {
+        case kPathNotFound:
+        case kFileNotFound:
+            return failure(Step::Open, error, Reason::NoFolder);
+        case kDiskFull:
+        case kHandleDiskFull:
+            return failure(Step::Open, error, Reason::DiskFull);
+        default:
+            return failure(Step::Open, error, Reason::CannotCreate);
+        }
+    }
+
+    bool write(const char *data, qint64 size, Failure *result) override
+    {
+        const quint32 error = files.write(handle, data, size);
+        if (error == kSuccess) {
+            written += size;
+            return true;
+        }
+        return failedWriting(error, result);
+    }
+
+    bool putInPlace(const Progress &progress, Failure *result) override
+    {
+        // On the disk before it has the path's name, so that a power cut
+        // leaves either file whole: no call below writes the data through.
+        const quint32 error = files.flush(handle);
+        if (error != kSuccess)
+            return failedWriting(error, result);
+        closeHandle();
+        settled = true;
+        *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
+        // The steps name the new file as the calls do; the notice as the user chose the path.
+        if (!result->keptAs.isEmpty())
+            result->keptAs = shownName();
+        if (!result->leftBehind.isEmpty())
+            result->leftBehind = shownName();
+        return !result->failed();
+    }
+
+private:
+    bool failedWriting(quint32 error, Failure *result)
+    {
+        *result = failure(Step::Write, error,
+                          error == kDiskFull || error == kHandleDiskFull ? Reason::DiskFull : Reason::System);
+        closeHandle();
+        settled = true;
+        if (!removeNewFile(files, newFile, {}))
+            result->leftBehind = shownName();
+        return false;
+    }
+
+    void closeHandle()
+    {
+        if (open)
+            files.close(handle);
+        open = false;
+    }
+
+    // The new file's name beside the path as the user gave it.
+    QString shownName() const { return shownPath + suffix; }
+
+    Files &files;
+    const QString shownPath;
+    const QString callPath;
+    QString suffix;
+    QString newFile;
+    Handle handle = 0;
+    bool open = false;
+    bool settled = false; // put in place, removed or left to the user
+    qint64 written = 0;
+};
+
+} // namespace
+
+std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath,
+                                                       const QString &callPath, Failure *failure)
+{
+    auto file = std::make_unique<NewFileBeside>(files, shownPath, callPath);
+    *failure = file->create();
+    if (failure->failed())
+        return nullptr;
+    return file;
+}
+
+Failure putInPlace(Files &files, const QString &newFile, const QString &path, qint64 size, const Progress &progress)
+{
+    return Replacement(files, newFile, path, size, progress).run();
+}
+
+QString longPathForm(const QString &fullPath)
+{
+    QString path = fullPath;
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QLatin1String longPrefix("\\\\?\\");
+    if (path.startsWith(longPrefix) || path.startsWith(QLatin1String("\\\\.\\")))
+        return path;
+    if (path.startsWith(QLatin1String("\\\\")))
+        return longPrefix + QLatin1String("UNC\\") + path.midRef(2);
+    const QChar drive = path.size() >= 3 ? path.at(0).toUpper() : QChar();
+    if (drive >= QLatin1Char('A') && drive <= QLatin1Char('Z') && path.at(1) == QLatin1Char(':')
+        && path.at(2) == QLatin1Char('\\'))
+        return longPrefix + path;
+    return path;
+}
+
+} // namespace windowsreplace

@@ -1,0 +1,89 @@
+#include "save/textsave.h"
+
+#include "format/textcodec.h"
+#include "platform/fileio.h"
+
+#include <algorithm>
+
+namespace textsave {
+
+namespace {
+
+// Units encoded and written at a time: some megabytes of bytes, however
+// long a piece's one field is.
+constexpr qsizetype kSliceUnits = qsizetype(1) << 20;
+
+// The progress of the attempts as one value that only grows: the first runs
+// from 0 to the whole; one that starts over runs from where the one before
+// it stopped.
+class AttemptProgress
+{
+public:
+    AttemptProgress(const Progress &progress, const TextPieces &text)
+        : progress(progress)
+        , text(text)
+    {
+    }
+
+    void startOver() { from = reached; }
+
+    void report()
+    {
+        const qint64 total = text.total();
+        if (!progress || total <= 0)
+            return;
+        reached = from + (kSteps - from) * text.done() / total;
+        progress(reached, kSteps);
+    }
+
+private:
+    static constexpr qint64 kSteps = 1000000;
+    const Progress &progress;
+    const TextPieces &text;
+    qint64 from = 0;
+    qint64 reached = 0;
+};
+
+} // namespace
+
+QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress)
+{
+    QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
+    AttemptProgress attemptProgress(progress, text);
+    const Progress waiting = [&](qint64, qint64) { attemptProgress.report(); };
+    for (const auto append : {textcodec::appendUtf8, textcodec::appendGbk}) {
+        text.rewind();
+        attemptProgress.report();
+        fileio::NewFile file(path, waiting);
+        bool encoded = true;
+        for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
+             piece = text.next()) {
+            while (!piece.isEmpty()) {
+                qsizetype units = std::min(piece.size(), kSliceUnits);
+                if (units < piece.size() && piece[units - 1].isHighSurrogate())
+                    ++units; // a pair stays whole
+                // A buffer of its own for each slice: the file's thread
+                // writes it while the next one is encoded.
+                QByteArray bytes;
+                bytes.reserve(int(3 * (units + 1)));
+                encoded = append(piece.left(units), lineBreak, bytes, {});
+                if (!encoded || !file.write(bytes))
+                    break;
+                piece = piece.mid(units);
+            }
+            attemptProgress.report();
+        }
+        if (encoded && file.allWritten()) {
+            // Once the bytes are all written, GBK would fail to be put in
+            // place the same way.
+            file.commit();
+            return file.error();
+        }
+        if (!file.error().isEmpty())
+            error = file.error();
+        attemptProgress.startOver();
+    }
+    return error;
+}
+
+} // namespace textsave

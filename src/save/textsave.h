@@ -1,0 +1,40 @@
+#ifndef TEXTSAVE_H
+#define TEXTSAVE_H
+
+#include "format/progress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// Saving a text of any length to a file, in pieces: no copy of the whole
+// text or of its bytes is ever held. UTF-8 first; when that attempt fails
+// before the file is written whole (a character UTF-8 cannot hold, a failed
+// write, a full disk, which the shorter GBK may fit), GBK from the
+// beginning, over the same path.
+namespace textsave {
+
+// Where the text comes from: pieces of some megabytes, which together are
+// the text, each ending after a whole character.
+class TextPieces
+{
+public:
+    virtual ~TextPieces() = default;
+    // Starts again from the beginning of the text.
+    virtual void rewind() = 0;
+    // The next piece, valid until the next call; empty after the last.
+    virtual QStringView next() = 0;
+    // How far the pieces have come, of how far they go, for progress.
+    virtual qint64 done() const = 0;
+    virtual qint64 total() const = 0;
+};
+
+// Writes the text to a new file that replaces the path once written whole,
+// each LF as lineBreak. Returns the error to show, empty on success; on
+// failure the path is left as it was, unless the error says where the new
+// file was kept instead (filereplace.h).
+QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {});
+
+} // namespace textsave
+
+#endif

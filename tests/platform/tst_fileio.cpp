@@ -1,0 +1,118 @@
+#include "platform/fileio.h"
+#include "support/filecontents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+class tst_FileIo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writeRefused_data();
+    void writeRefused();
+    void pathPastMaxPath_data();
+    void pathPastMaxPath();
+};
+
+namespace {
+
+#ifdef Q_OS_WIN
+// Whether ReplaceFileW takes a path past MAX_PATH in its long form, as
+// Windows does; wine's moves the old file aside through a buffer of
+// MAX_PATH characters.
+bool replacesPastMaxPath(const QString &folder)
+{
+    const QString replaced = folder + QStringLiteral("/replaced");
+    const QString replacement = folder + QStringLiteral("/replacement");
+    writeAll(replaced, "1");
+    writeAll(replacement, "2");
+    const auto longForm = [](const QString &path) {
+        return (QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(path)).toStdWString();
+    };
+    const bool replaces = ReplaceFileW(longForm(replaced).c_str(), longForm(replacement).c_str(), nullptr, 0,
+                                       nullptr, nullptr);
+    QFile::remove(replaced);
+    QFile::remove(replacement);
+    return replaces;
+}
+#endif
+
+} // namespace
+
+void tst_FileIo::writeRefused_data()
+{
+    QTest::addColumn<QString>("target"); // relative to a fresh folder holding "folder/inside.csv"
+
+    QTest::newRow("path is a folder") << "folder";
+    QTest::newRow("folder does not exist") << "missing/table.csv";
+}
+
+// The Qt save dialog opens a folder instead of choosing it, so a folder as
+// the target only reaches the writer from here.
+void tst_FileIo::writeRefused()
+{
+    QFETCH(QString, target);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString inside = dir.filePath(QStringLiteral("folder/inside.csv"));
+    QFile file(inside);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    const QString path = dir.filePath(target);
+    const bool wasFolder = QFileInfo(path).isDir();
+
+    const QString error = fileio::writeWholeFile(path, "a,b\n1,2");
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(QFileInfo(path).isDir(), wasFolder);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"folder"});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("folder"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"inside.csv"});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+}
+
+void tst_FileIo::pathPastMaxPath_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("new file") << false;
+    QTest::newRow("over a file") << true;
+}
+
+// Past MAX_PATH (260 characters) Windows takes a path only in its long
+// form, which Qt gives its own calls and the save must give those that put
+// the file in place.
+void tst_FileIo::pathPastMaxPath()
+{
+    QFETCH(bool, fileThere);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/一个相当长的文件夹名字 with a rather long name");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/table.csv");
+    if (fileThere) {
+        writeAll(path, "old,file");
+#ifdef Q_OS_WIN
+        if (!replacesPastMaxPath(folder))
+            QSKIP("This system's ReplaceFileW takes no path past MAX_PATH (wine); Windows' does in the long form");
+#endif
+    }
+
+    QCOMPARE(fileio::writeWholeFile(path, "a,b\r\n1,2"), QString());
+    QCOMPARE(readAll(path), QByteArray("a,b\r\n1,2"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"table.csv"});
+}
+
+QTEST_APPLESS_MAIN(tst_FileIo)
+#include "tst_fileio.moc"

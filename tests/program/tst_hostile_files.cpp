@@ -1,0 +1,278 @@
+// Files that are not what the editor expects: each one loads correctly or is
+// refused with a notice, and a refused one leaves the earlier table as it was.
+// Nothing crashes, blocks or runs away with the memory.
+#include "window/table.h"
+
+#include "format/csvformat.h"
+#include "platform/fileio.h"
+#include "support/rowlists.h"
+#include "support/stdoutcapture.h"
+#include "support/tablesupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class tst_HostileFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void contents_data();
+    void contents();
+    void specialPaths_data();
+    void specialPaths();
+
+private:
+    QTemporaryDir dir;
+};
+
+namespace {
+
+const QList<QStringList> kEarlierRows{{"o1", "o2", "o3"}, {"x", "y", "z"}};
+const QString kTooFewLines = QStringLiteral("你选择的文件内容行数≤1行");
+
+QString undecodable(const QString &path)
+{
+    return QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1").arg(path);
+}
+
+QString notRegular(const QString &path)
+{
+    return QStringLiteral("所选路径不是普通文件，无法导入：%1").arg(path);
+}
+
+QString tooLarge(const QString &path)
+{
+    return QStringLiteral("文件过大（超过 %1 字节），无法导入：%2").arg(fileio::kMaxReadSize).arg(path);
+}
+
+QString lineTooLong(const QString &path)
+{
+    return QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2").arg(csvformat::kMaxPieceBytes).arg(path);
+}
+
+// A literal's bytes, NULs included.
+template<int N>
+QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+// A recipe's file and the rows it loads as; no rows when it is refused.
+struct Contents {
+    QByteArray bytes;
+    QList<QStringList> rows;
+};
+
+Contents make(const QString &recipe)
+{
+    if (recipe == QLatin1String("random bytes")) {
+        // Fixed seed: the same bytes on every run.
+        QRandomGenerator random(20240611);
+        QByteArray bytes(1 << 20, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        return {bytes, {}};
+    }
+    if (recipe == QLatin1String("neither UTF-8 nor GBK"))
+        return {QByteArray("a,b\n\x80,\xff\n"), {}};
+    if (recipe == QLatin1String("NUL bytes in UTF-8 text")) {
+        return {bytesOf("a,\0b\n\0\0,\xe4\xb8\xad\0\n"),
+                {{"a", QString(QChar(0)) + "b"}, {QString(2, QChar(0)), QStringLiteral("中") + QChar(0)}}};
+    }
+    if (recipe == QLatin1String("UTF-8 cut off at the end")) {
+        // "名" is E5 90 8D; neither encoding reads the text without its last byte.
+        return {QByteArray("\xe5\x90\x8d,b\n1,\xe5\x90"), {}};
+    }
+    if (recipe == QLatin1String("one line of 100 MB")) {
+        QByteArray bytes;
+        bytes.reserve(100 << 20);
+        while (bytes.size() < (100 << 20))
+            bytes += "field,\xe5\x90\x8d ";
+        return {bytes, {}};
+    }
+    if (recipe == QLatin1String("header of 1000000 fields")) {
+        QStringList header;
+        header.reserve(1000000);
+        for (int i = 0; i < 1000000; ++i)
+            header << QString::number(i);
+        const QStringList row{"first", "second"};
+        return {(header.join(QLatin1Char(',')) + QStringLiteral("\nfirst,second\n")).toUtf8(), {header, row}};
+    }
+    if (recipe == QLatin1String("1000000 blank lines between two rows")) {
+        QList<QStringList> rows{{"a", "b"}};
+        rows.reserve(1000002);
+        for (int i = 0; i < 1000000; ++i)
+            rows << QStringList{QString()};
+        rows << QStringList{"c", "d"};
+        return {"a,b\n" + QByteArray(1000000, '\n') + "c,d", rows};
+    }
+    return {};
+}
+
+// The grid shows exactly these rows: an item per field, nothing past a row's end.
+bool gridShows(const QTableWidget *grid, const QList<QStringList> &rows)
+{
+    if (grid->rowCount() != rows.size() || grid->columnCount() != rows.first().size())
+        return false;
+    for (int row = 0; row < rows.size(); ++row) {
+        const QStringList &fields = rows[row];
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            if (column < fields.size() ? !item || item->text() != fields[column] : item != nullptr)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Loads the earlier table, then the path directly. A notice that opens is
+// answered and its title and text stored; returns whether one opened.
+bool loadAfterEarlierTable(Table &table, const QString &earlier, const QString &path, QString *title,
+                           QString *text)
+{
+    table.load_data(earlier);
+    bool shown = false;
+    // Generous: a large file is read, decoded and split before the notice opens.
+    ModalScript script(60000);
+    script.then([&shown, title, text](QWidget *widget) {
+        shown = true;
+        return steps::acceptMessageBox(title, text)(widget);
+    });
+    table.load_data(path);
+    return shown;
+}
+
+} // namespace
+
+void tst_HostileFiles::init()
+{
+    QVERIFY(dir.isValid());
+    writeBytes(dir.filePath(QStringLiteral("earlier.csv")), "o1,o2,o3\nx,y,z\n");
+}
+
+void tst_HostileFiles::cleanup()
+{
+    QVERIFY(strayWindows().isEmpty());
+}
+
+void tst_HostileFiles::contents_data()
+{
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<QString>("notice"); // "undecodable", "too few lines", or empty: it loads
+
+    QTest::newRow("random bytes") << "random bytes" << "undecodable";
+    QTest::newRow("neither UTF-8 nor GBK") << "neither UTF-8 nor GBK" << "undecodable";
+    QTest::newRow("NUL bytes in UTF-8 text") << "NUL bytes in UTF-8 text" << "";
+    QTest::newRow("UTF-8 cut off at the end") << "UTF-8 cut off at the end" << "undecodable";
+    QTest::newRow("one line of 100 MB") << "one line of 100 MB" << "too few lines";
+    QTest::newRow("header of 1000000 fields") << "header of 1000000 fields" << "";
+    QTest::newRow("1000000 blank lines between two rows") << "1000000 blank lines between two rows" << "";
+}
+
+void tst_HostileFiles::contents()
+{
+    QFETCH(QString, recipe);
+    QFETCH(QString, notice);
+
+    const QString path = dir.filePath(QStringLiteral("hostile.csv"));
+    Contents contents = make(recipe);
+    writeBytes(path, contents.bytes);
+    QCOMPARE(QFileInfo(path).size(), qint64(contents.bytes.size()));
+    contents.bytes.clear();
+
+    Table table;
+    table.show();
+    StdoutCapture capture;
+    QString title, text;
+    const bool shown = loadAfterEarlierTable(table, dir.filePath(QStringLiteral("earlier.csv")), path, &title, &text);
+    QVERIFY2(shown == !notice.isEmpty(), qPrintable(QStringLiteral("notice: ") + text));
+
+    if (notice.isEmpty()) {
+        QCOMPARE(capture.lines(), QStringList());
+        QCOMPARE(rowLists(table.data), contents.rows);
+        QVERIFY(gridShows(table.tableWidget, contents.rows));
+        return;
+    }
+    QCOMPARE(title, QStringLiteral("提示"));
+    if (notice == QLatin1String("undecodable")) {
+        QCOMPARE(text, undecodable(path));
+        QCOMPARE(capture.lines(), QStringList{text});
+    } else {
+        QCOMPARE(text, kTooFewLines);
+        QCOMPARE(capture.lines(), QStringList());
+    }
+    QCOMPARE(rowLists(table.data), kEarlierRows);
+    QVERIFY(gridShows(table.tableWidget, kEarlierRows));
+}
+
+// Paths that are no regular file are refused before they are opened, and so
+// is a file too large to read at once. A line too long to decode as one
+// piece is refused; one just short enough is read like any other.
+void tst_HostileFiles::specialPaths_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("FIFO without a writer") << "fifo";
+    QTest::newRow("/dev/zero") << "device";
+    QTest::newRow("sparse file over the size limit") << "sparse";
+    QTest::newRow("sparse file of one line over the piece limit") << "line over limit";
+    QTest::newRow("sparse file of one line at the piece limit") << "at limit";
+}
+
+void tst_HostileFiles::specialPaths()
+{
+    QFETCH(QString, kind);
+
+    QString path = dir.filePath(kind);
+    QString expected;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(kind));
+        expected = notRegular(path);
+    } else if (kind == QLatin1String("fifo")) {
+        // Opening a FIFO for reading would wait for a writer forever.
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        expected = notRegular(path);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+        expected = notRegular(path);
+    } else {
+        // Holes only, no disk space used: NUL bytes when read.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("sparse")) {
+            QVERIFY(file.resize(fileio::kMaxReadSize + 1));
+            expected = tooLarge(path);
+        } else if (kind == QLatin1String("line over limit")) {
+            QVERIFY(file.resize(csvformat::kMaxPieceBytes + 1));
+            expected = lineTooLong(path);
+        } else {
+            // Read, decoded and split like any text: one line of NULs.
+            QVERIFY(file.resize(csvformat::kMaxPieceBytes));
+            expected = kTooFewLines;
+        }
+    }
+
+    Table table;
+    table.show();
+    StdoutCapture capture;
+    QString title, text;
+    QVERIFY(loadAfterEarlierTable(table, dir.filePath(QStringLiteral("earlier.csv")), path, &title, &text));
+    QCOMPARE(title, QStringLiteral("提示"));
+    QCOMPARE(text, expected);
+    QCOMPARE(capture.lines(), expected == kTooFewLines ? QStringList() : QStringList{expected});
+    QCOMPARE(rowLists(table.data), kEarlierRows);
+    QVERIFY(gridShows(table.tableWidget, kEarlierRows));
+}
+
+QTEST_MAIN(tst_HostileFiles)
+#include "tst_hostile_files.moc"

@@ -1,0 +1,102 @@
+// Saving a text given in pieces: the file holds the pieces' text encoded
+// whole, however the pieces and the slices they are encoded in fall, and a
+// text that cannot be saved leaves the earlier file as it was.
+#include "save/textsave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_TextSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void save_data();
+    void save();
+};
+
+namespace {
+
+class Pieces : public textsave::TextPieces
+{
+public:
+    explicit Pieces(const QStringList &pieces)
+        : pieces(pieces)
+    {
+    }
+
+    void rewind() override
+    {
+        index = 0;
+        ++rewinds;
+    }
+    QStringView next() override { return index < pieces.size() ? QStringView(pieces[index++]) : QStringView(); }
+    qint64 done() const override { return index; }
+    qint64 total() const override { return pieces.size(); }
+
+    int rewinds = 0;
+
+private:
+    QStringList pieces;
+    int index = 0;
+};
+
+const QString kHan = QStringLiteral("汉");
+const QString kPair = QString::fromUcs4(U"\U0001F600"); // two UTF-16 units
+const QChar kLoneSurrogate(0xD800);
+
+} // namespace
+
+void tst_TextSave::save_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QByteArray>("bytes"); // empty: not saved
+
+    QTest::newRow("one piece") << QStringList{"a,b\n1,2"} << QByteArray("a,b\r\n1,2");
+    QTest::newRow("line breaks between pieces") << QStringList{"a,b\n", "\n1,", kHan} << QByteArray("a,b\r\n\r\n1,\xE6\xB1\x89");
+    // A piece is encoded a megabyte of units at a time; a pair of surrogates
+    // that such a slice would cut is kept whole.
+    const QString longPiece = QString(1048575, QLatin1Char('x')) + kPair + QStringLiteral("y");
+    QTest::newRow("pair at a slice's end")
+        << QStringList{longPiece} << QByteArray(1048575, 'x') + "\xF0\x9F\x98\x80y";
+    QTest::newRow("lone surrogate in the last piece") << QStringList{"a,b\n", QString(kLoneSurrogate)} << QByteArray();
+}
+
+void tst_TextSave::save()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+
+    Pieces text(pieces);
+    QList<qint64> reports;
+    const QString error = textsave::save(path, text, "\r\n", [&reports](qint64 done, qint64 total) {
+        QVERIFY(done <= total);
+        reports << done;
+    });
+    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+    QVERIFY(!reports.isEmpty());
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    if (bytes.isEmpty()) {
+        QCOMPARE(error, QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        QCOMPARE(text.rewinds, 2); // GBK started again from the beginning
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(earlier.readAll(), bytes);
+        QCOMPARE(text.rewinds, 1);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"table.csv"});
+}
+
+QTEST_APPLESS_MAIN(tst_TextSave)
+#include "tst_textsave.moc"

@@ -4,6 +4,7 @@
 // that import and save rely on; a broken one aborts with a message.
 #include "format/csvformat.h"
 #include "format/textcodec.h"
+#include "support/formattext.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,11 +46,11 @@ void checkUtf8(const QByteArray &bytes, const std::optional<QString> &text)
     if (!text)
         return;
     check(!text->contains(QLatin1Char('\r')), "decoded UTF-8 holds no CR");
-    const std::optional<QByteArray> lf = textcodec::encodeUtf8(*text, QByteArrayLiteral("\n"));
+    const std::optional<QByteArray> lf = formattext::encodeUtf8(*text, QByteArrayLiteral("\n"));
     check(lf.has_value(), "decoded UTF-8 text encodes as UTF-8");
     // Valid UTF-8 has one spelling: only the line breaks differ.
     check(*lf == foldedLineBreaks(bytes), "UTF-8 decode then encode gives the bytes back");
-    const std::optional<QByteArray> crlf = textcodec::encodeUtf8(*text, QByteArrayLiteral("\r\n"));
+    const std::optional<QByteArray> crlf = formattext::encodeUtf8(*text, QByteArrayLiteral("\r\n"));
     check(crlf.has_value(), "decoded UTF-8 text encodes with CR LF");
     const std::optional<QString> again = textcodec::decodeUtf8(*crlf);
     check(again && *again == *text, "UTF-8 with CR LF decodes to the same text");
@@ -60,7 +61,7 @@ void checkGbk(const std::optional<QString> &text)
     if (!text)
         return;
     check(!text->contains(QLatin1Char('\r')), "decoded GBK holds no CR");
-    const std::optional<QByteArray> bytes = textcodec::encodeGbk(*text, QByteArrayLiteral("\r\n"));
+    const std::optional<QByteArray> bytes = formattext::encodeGbk(*text, QByteArrayLiteral("\r\n"));
     check(bytes.has_value(), "decoded GBK text encodes as GBK");
     const std::optional<QString> again = textcodec::decodeGbk(*bytes);
     check(again && *again == *text, "GBK encode then decode gives the text back");
@@ -68,7 +69,7 @@ void checkGbk(const std::optional<QString> &text)
 
 void checkParse(const QString &text)
 {
-    const QStringView body = csvformat::trimmed(text);
+    const QStringView body = formattext::trimmed(text);
     check(body.isEmpty() || (!csvformat::isTrimmedWhitespace(body.front())
                              && !csvformat::isTrimmedWhitespace(body.back())),
           "trimmed text has no whitespace at its ends");
@@ -98,10 +99,10 @@ void checkParse(const QString &text)
 
     const csvformat::Rows &rows = result.rows;
     check(rows.size() == lines.size() && rows.size() > 1, "one row per line, at least two");
-    check(result.columnCount == rows.fields(0).size(), "the header sets the column count");
+    check(result.columnCount == formattext::fields(rows, 0).size(), "the header sets the column count");
     csvformat::TextBuilder joined;
     for (int row = 0; row < rows.size(); ++row) {
-        const QVector<QStringView> fields = rows.fields(row);
+        const QVector<QStringView> fields = formattext::fields(rows, row);
         check(!fields.isEmpty() && fields.size() <= result.columnCount, "no row wider than the header");
         joined.startRow();
         for (const QStringView field : fields) {
@@ -112,10 +113,10 @@ void checkParse(const QString &text)
     }
 
     // Saving what was loaded writes the trimmed text again...
-    const QString savedText = joined.take();
+    const QString savedText = joined.text().toString();
     check(savedText == body, "joining the rows gives the trimmed text");
     // ...and loading that file gives the same table.
-    const std::optional<QByteArray> bytes = textcodec::encodeUtf8(savedText, QByteArrayLiteral("\n"));
+    const std::optional<QByteArray> bytes = formattext::encodeUtf8(savedText, QByteArrayLiteral("\n"));
     check(bytes.has_value(), "the rows encode as UTF-8");
     const csvformat::DecodedText reloaded = csvformat::decode(*bytes);
     check(reloaded.error == csvformat::DecodeError::None && reloaded.encoding == csvformat::Encoding::Utf8

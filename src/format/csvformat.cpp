@@ -113,17 +113,6 @@ bool isTrimmedWhitespace(QChar c)
     }
 }
 
-QStringView trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedWhitespace(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmedWhitespace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 namespace {
 
 // A run of the trimmed text within one piece: whole lines, each ending with
@@ -295,13 +284,6 @@ QStringView Rows::line(int row) const
         return QStringView(begin, runEnd);
     // The next line starts after this one's LF, in the same piece or at the next one's start.
     return QStringView(begin, lineStart(row + 1) - lineStart(row) - 1);
-}
-
-QVector<QStringView> Rows::fields(int row) const
-{
-    QVector<QStringView> fields;
-    forEachField(line(row), [&fields](QStringView field) { fields.append(field); });
-    return fields;
 }
 
 QStringView Rows::fieldAt(quint32 offset) const

@@ -49,7 +49,6 @@ DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, 
 // into lines. Not QChar::isSpace: U+FEFF is not whitespace here, and the
 // set is fixed rather than whatever the Unicode tables say.
 bool isTrimmedWhitespace(QChar c);
-QStringView trimmed(QStringView text);
 
 enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
 
@@ -86,7 +85,6 @@ public:
 
     QStringView line(int row) const;
     quint32 lineStart(int row) const { return data_->lineStarts[size_t(row)]; }
-    QVector<QStringView> fields(int row) const;
     // The field that starts at the offset: up to the next comma or line end.
     QStringView fieldAt(quint32 offset) const;
     // The characters of all rows, with the commas and line breaks between.
@@ -142,7 +140,6 @@ public:
     QStringView text() const { return text_; }
     // Drops the text built so far, keeping its room and the place in the rows.
     void dropText() { text_.resize(0); }
-    QString take() { return std::move(text_); }
 
 private:
     QString text_;

@@ -229,17 +229,6 @@ int encodeUtf8Character(const QChar *p, const QChar *end, char *&out)
     return taken;
 }
 
-template <typename Append>
-std::optional<QByteArray> encoded(QStringView text, const QByteArray &lineBreak, const Progress &progress,
-                                  Append append)
-{
-    QByteArray bytes;
-    if (!append(text, lineBreak, bytes, progress))
-        return std::nullopt;
-    bytes.squeeze();
-    return bytes;
-}
-
 } // namespace
 
 bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
@@ -259,16 +248,6 @@ bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes,
         *out++ = char(code & 0xFF);
         return 1;
     });
-}
-
-std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak, const Progress &progress)
-{
-    return encoded(text, lineBreak, progress, appendUtf8);
-}
-
-std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak, const Progress &progress)
-{
-    return encoded(text, lineBreak, progress, appendGbk);
 }
 
 } // namespace textcodec

@@ -28,18 +28,11 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes, const Progress &progr
 // CR LF and lone CR come out as LF.
 std::optional<QString> decodeGbk(const QByteArray &bytes, const Progress &progress = {});
 
-// Each LF is written as lineBreak. A lone surrogate fails.
-std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak,
-                                     const Progress &progress = {});
-
-// Each LF is written as lineBreak. A character outside GBK fails.
-std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak,
-                                    const Progress &progress = {});
-
-// The same, written after what bytes holds already, so that a text saved in
-// pieces reuses one buffer. On failure bytes is left as it was, and a
-// surrogate pair cut between two pieces fails: a piece ends after a whole
-// character. lineBreak is at most two bytes.
+// The text encoded after what bytes holds already, so that a text saved in
+// pieces reuses one buffer, each LF written as lineBreak (at most two
+// bytes). A lone surrogate fails in UTF-8, a character outside GBK in GBK;
+// on failure bytes is left as it was, and a surrogate pair cut between two
+// pieces fails: a piece ends after a whole character.
 bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
 bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
 

@@ -219,18 +219,4 @@ bool NewFile::commit()
     return error().isEmpty();
 }
 
-QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress)
-{
-    NewFile file(path, progress);
-    for (qint64 written = 0; written < bytes.size() && file.error().isEmpty();) {
-        const qint64 count = std::min(bytes.size() - written, kBlockBytes);
-        file.write(bytes.mid(int(written), int(count)));
-        written += count;
-        if (progress)
-            progress(written, bytes.size());
-    }
-    file.commit();
-    return file.error();
-}
-
 } // namespace fileio

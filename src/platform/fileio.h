@@ -94,9 +94,6 @@ private:
 // The notice for a save that failed so.
 QString failureNotice(const QString &path, const filereplace::Failure &failure);
 
-// The whole of the bytes as a NewFile. Returns the error, empty on success.
-QString writeWholeFile(const QString &path, const QByteArray &bytes, const Progress &progress = {});
-
 } // namespace fileio
 
 #endif

@@ -1,4 +1,5 @@
 #include "format/csvformat.h"
+#include "support/formattext.h"
 #include "support/rowlists.h"
 
 #include "format/textcodec.h"
@@ -17,7 +18,7 @@ bool fieldsFoundByOffset(const csvformat::Rows &rows)
 {
     for (int row = 0; row < rows.size(); ++row) {
         const QStringView line = rows.line(row);
-        for (const QStringView field : rows.fields(row)) {
+        for (const QStringView field : formattext::fields(rows, row)) {
             const QStringView found = rows.fieldAt(rows.lineStart(row) + quint32(field.data() - line.data()));
             if (found.data() != field.data() || found.size() != field.size())
                 return false;
@@ -97,7 +98,7 @@ void tst_CsvFormat::trimmedWhitespace()
     const QChar c(codePoint);
     QCOMPARE(csvformat::isTrimmedWhitespace(c), whitespace);
     const QString padded = QString(c) + QStringLiteral("x") + QString(c);
-    QCOMPARE(csvformat::trimmed(padded).toString(), whitespace ? QStringLiteral("x") : padded);
+    QCOMPARE(formattext::trimmed(padded).toString(), whitespace ? QStringLiteral("x") : padded);
 }
 
 void tst_CsvFormat::parse_data()
@@ -171,7 +172,7 @@ void tst_CsvFormat::textBuilder()
         for (const QString &field : row)
             builder.appendField(field);
     }
-    QCOMPARE(builder.take(), text);
+    QCOMPARE(builder.text().toString(), text);
 }
 
 void tst_CsvFormat::inPieces_data()

@@ -1,4 +1,5 @@
 #include "format/textcodec.h"
+#include "support/formattext.h"
 
 #include <QTest>
 
@@ -115,7 +116,7 @@ void tst_TextCodec::encodeUtf8()
     QFETCH(QString, text);
     QFETCH(QByteArray, lineBreak);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(textcodec::encodeUtf8(text, lineBreak).value_or("<fails>"), bytes);
+    QCOMPARE(formattext::encodeUtf8(text, lineBreak).value_or("<fails>"), bytes);
 }
 
 void tst_TextCodec::encodeGbk_data()
@@ -137,7 +138,7 @@ void tst_TextCodec::encodeGbk()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(textcodec::encodeGbk(text, QByteArrayLiteral("\r\n")).value_or("<fails>"), bytes);
+    QCOMPARE(formattext::encodeGbk(text, QByteArrayLiteral("\r\n")).value_or("<fails>"), bytes);
 }
 
 void tst_TextCodec::gbkRoundTripsEveryCharacter()
@@ -151,7 +152,7 @@ void tst_TextCodec::gbkRoundTripsEveryCharacter()
                 continue;
             ++characters;
             QCOMPARE(text->size(), 1);
-            QCOMPARE(textcodec::encodeGbk(*text, "\n").value_or(QByteArray()), pair);
+            QCOMPARE(formattext::encodeGbk(*text, "\n").value_or(QByteArray()), pair);
         }
     }
     QCOMPARE(characters, 21791);

@@ -1,6 +1,6 @@
 // Saves a large file the way the editor does, for tests that need a save in
 // progress they can interrupt: writefile PATH MEBIBYTES.
-#include "platform/fileio.h"
+#include "support/wholefile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QByteArray bytes(mebibytes * 1024 * 1024, 'x');
-    const QString error = fileio::writeWholeFile(arguments[1], bytes);
+    const QString error = writeWholeFile(arguments[1], bytes);
     if (!error.isEmpty()) {
         std::fputs(error.toUtf8().constData(), stderr);
         std::fputs("\n", stderr);

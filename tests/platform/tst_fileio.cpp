@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 #include "support/filecontents.h"
+#include "support/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ void tst_FileIo::writeRefused()
     const QString path = dir.filePath(target);
     const bool wasFolder = QFileInfo(path).isDir();
 
-    const QString error = fileio::writeWholeFile(path, "a,b\n1,2");
+    const QString error = writeWholeFile(path, "a,b\n1,2");
     QVERIFY2(error.contains(path), qPrintable(error));
     QCOMPARE(QFileInfo(path).isDir(), wasFolder);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"folder"});
@@ -109,7 +110,7 @@ void tst_FileIo::pathPastMaxPath()
 #endif
     }
 
-    QCOMPARE(fileio::writeWholeFile(path, "a,b\r\n1,2"), QString());
+    QCOMPARE(writeWholeFile(path, "a,b\r\n1,2"), QString());
     QCOMPARE(readAll(path), QByteArray("a,b\r\n1,2"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"table.csv"});
 }

@@ -2,6 +2,7 @@
 #define ROWLISTS_H
 
 #include "format/csvformat.h"
+#include "support/formattext.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +13,7 @@ inline QList<QStringList> rowLists(const csvformat::Rows &rows)
     QList<QStringList> lists;
     for (int row = 0; row < rows.size(); ++row) {
         QStringList fields;
-        for (const QStringView field : rows.fields(row))
+        for (const QStringView field : formattext::fields(rows, row))
             fields.append(field.toString());
         lists.append(fields);
     }

@@ -6,6 +6,7 @@
 // wine keeps no ACLs on its files, so only Windows shows that.
 #include "platform/fileio.h"
 #include "support/filecontents.h"
+#include "support/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ void tst_SavedFile::keepsWhatWindowsKeeps()
             QSKIP("This system keeps no alternate data streams (wine makes a file of that name); Windows does");
     }
 
-    QCOMPARE(fileio::writeWholeFile(path, kNew), QString());
+    QCOMPARE(writeWholeFile(path, kNew), QString());
     QCOMPARE(readAll(path), kNew);
     if (kept == QLatin1String("hidden")) {
         QCOMPARE(GetFileAttributesW(nativePath.c_str()), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
@@ -114,7 +115,7 @@ void tst_SavedFile::waitsForShortLivedOpener()
         Sleep(300);
         CloseHandle(held);
     });
-    const QString error = fileio::writeWholeFile(path, kNew);
+    const QString error = writeWholeFile(path, kNew);
     opener.join();
     QCOMPARE(error, QString());
     QCOMPARE(readAll(path), kNew);
@@ -127,7 +128,7 @@ void tst_SavedFile::readOnlyRefused()
     const QString path = dir.filePath(QStringLiteral("table.csv"));
     writeAll(path, kOld);
     QVERIFY(SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_READONLY));
-    const QString error = fileio::writeWholeFile(path, kNew);
+    const QString error = writeWholeFile(path, kNew);
     SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     QVERIFY2(error.contains(QStringLiteral("文件是只读的")), qPrintable(error));
     QCOMPARE(readAll(path), kOld);
@@ -139,7 +140,7 @@ void tst_SavedFile::newFileIsPlain()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("new.csv"));
-    QCOMPARE(fileio::writeWholeFile(path, kNew), QString());
+    QCOMPARE(writeWholeFile(path, kNew), QString());
     QCOMPARE(readAll(path), kNew);
     const DWORD attributes = GetFileAttributesW(native(path).c_str());
     QVERIFY(!(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_READONLY)));

@@ -1,0 +1,29 @@
+#ifndef FORMATTEXT_H
+#define FORMATTEXT_H
+
+#include "format/csvformat.h"
+
+#include <QByteArray>
+#include <QStringView>
+#include <QVector>
+#include <optional>
+
+// A whole text at a time, as the tests and the fuzz target want it, over the
+// piece-wise functions the program uses.
+namespace formattext {
+
+// The text encoded whole, each LF written as lineBreak; nothing when
+// textcodec::appendUtf8 or appendGbk refuses it.
+std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak);
+std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak);
+
+// The text with csvformat::isTrimmedWhitespace stripped from both ends, as
+// csvformat::parse strips a file's text before it cuts it into lines.
+QStringView trimmed(QStringView text);
+
+// A row's fields, cut at every comma as csvformat::forEachField cuts them.
+QVector<QStringView> fields(const csvformat::Rows &rows, int row);
+
+} // namespace formattext
+
+#endif

@@ -19,6 +19,9 @@
 #include <QTableWidget>
 #include <QTest>
 
+const QByteArray kFixtureFile = "h1,h2,h3\na,,c\nd,e\ng,h,i\n";
+const QStringList kFixtureGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
+
 namespace steps {
 
 ModalScript::Step chooseMenuEntry(const QString &text, QStringList *offered)

@@ -13,6 +13,12 @@ class QTableWidget;
 class QWidget;
 using QWidgetList = QList<QWidget *>;
 
+// The table most window tests load: row 1 holds an item with empty text in
+// column 1; row 2 is short, so its column 2 is an empty cell.
+extern const QByteArray kFixtureFile;
+// kFixtureFile as gridContents shows it.
+extern const QStringList kFixtureGrid;
+
 // Steps for a ModalScript, each acting on the real widget as a user would.
 namespace steps {
 

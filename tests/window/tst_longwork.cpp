@@ -191,8 +191,6 @@ protected:
 };
 
 const QString kClipboard = QStringLiteral("clipboard before the work");
-const QByteArray kFile = "h1,h2,h3\na,,c\nd,e\ng,h,i";
-const QStringList kGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
 const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行", "增加空白列",
                               "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
 
@@ -257,7 +255,7 @@ void tst_LongWork::inputDuringWork()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("table.csv"));
     const QString saved = dir.filePath(QStringLiteral("saved.csv"));
-    writeBytes(file, kFile);
+    writeBytes(file, kFixtureFile);
     output.replaceInStrings(QStringLiteral("<file>"), file);
 
     Table table;
@@ -287,9 +285,9 @@ void tst_LongWork::inputDuringWork()
     QVERIFY(ran);
     QCOMPARE(capture.lines(), output);
 
-    QCOMPARE(gridContents(table.tableWidget), kGrid);
+    QCOMPARE(gridContents(table.tableWidget), kFixtureGrid);
     if (save)
-        QCOMPARE(readBytes(saved), savedBytes(QByteArray(kFile).replace("d,e\n", "d,e, \n")));
+        QCOMPARE(readBytes(saved), savedBytes("h1,h2,h3\na,,c\nd,e, \ng,h,i"));
     QCOMPARE(QApplication::clipboard()->text(), kClipboard);
 
     // The close asked for during the work happens once the command is over.
@@ -392,7 +390,7 @@ void tst_LongWork::progressWindowToAssistiveTools()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("table.csv"));
     const QString saved = dir.filePath(QStringLiteral("saved.csv"));
-    writeBytes(file, kFile);
+    writeBytes(file, kFixtureFile);
     texts.replaceInStrings(QStringLiteral("<file>"), file).replaceInStrings(QStringLiteral("<saved>"), saved);
 
     Table table;
@@ -432,7 +430,7 @@ void tst_LongWork::progressWindowToAssistiveTools()
     if (command != QStringLiteral("增加空白列"))
         QVERIFY(lastValues.constFirst() < lastValues.constLast());
 
-    QCOMPARE(gridContents(table.tableWidget).size(), kGrid.size());
+    QCOMPARE(gridContents(table.tableWidget).size(), kFixtureGrid.size());
     if (command == QStringLiteral("增加空白列"))
         QCOMPARE(table.tableWidget->columnCount(), 4);
     if (command == QStringLiteral("保存csv文件"))

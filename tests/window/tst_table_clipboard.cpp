@@ -34,7 +34,7 @@ static const QString kUnchanged = QStringLiteral("clipboard before the key press
 
 void tst_TableClipboard::initTestCase()
 {
-    writeBytes(dir.filePath(QStringLiteral("fixture.csv")), "h1,h2,h3\na,,c\nd,e\ng,h,i\n");
+    writeBytes(dir.filePath(QStringLiteral("fixture.csv")), kFixtureFile);
 }
 
 void tst_TableClipboard::cleanup()

@@ -35,14 +35,10 @@ private:
     QString fixture;
 };
 
-// Row 1 holds an item with empty text in column 1; row 2 is short, so its
-// column 2 is an empty cell.
-static const QStringList kFixtureGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
-
 void tst_TableEditing::initTestCase()
 {
     fixture = dir.filePath(QStringLiteral("fixture.csv"));
-    writeBytes(fixture, "h1,h2,h3\na,,c\nd,e\ng,h,i\n");
+    writeBytes(fixture, kFixtureFile);
 }
 
 void tst_TableEditing::cleanup()

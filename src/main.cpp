@@ -5,10 +5,10 @@
 #include "platform/programarguments.h"
 #include "platform/scalefactor.h"
 #include "platform/standardstream.h"
+#include "platform/toolkitsettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 
 int main(int argc, char *argv[])
@@ -40,15 +40,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(scaleFactorRounding());
     QApplication app(argc, argv);
-    // The editor keeps no state, and the toolkit's none either: QFileDialog
-    // keeps its history and last folder through QSettings (organisation
-    // "QtProject") as it is destroyed. Those settings are sent to a folder
-    // that can never be made, beneath the program's own file, where QSettings
-    // finds nothing and refuses every write. The dialogs are always given
-    // the folder they open in. (On Windows QSettings::NativeFormat is the
-    // registry, which no path redirects.)
-    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-        QSettings::setPath(QSettings::NativeFormat, scope, QCoreApplication::applicationFilePath());
+    disableToolkitSettings();
     Table window;
     window.show();
     const int status = app.exec();

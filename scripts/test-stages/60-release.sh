@@ -17,6 +17,10 @@ for file in "orvanel_$version-1_amd64.deb" "orvanel-$version-win64.zip" "orvanel
     [[ -f $scratch/first/$file ]] || { echo "FAILED: the release has no $file" >&2; failed=1; }
 done
 ls "$scratch"/first/qt-source/qtbase-opensource-src_*.dsc >/dev/null || { echo "FAILED: the release has no Qt source" >&2; failed=1; }
+for qt_patch in scripts/windows/qt-patches/*.patch; do
+    cmp -s "$qt_patch" "$scratch/first/qt-source/$(basename "$qt_patch")" ||
+        { echo "FAILED: the release's Qt source lacks $qt_patch" >&2; failed=1; }
+done
 ls "$scratch"/first/mimalloc-source/mimalloc_*.dsc >/dev/null || { echo "FAILED: the release has no mimalloc source" >&2; failed=1; }
 (cd "$scratch/first" && sha256sum --quiet -c SHA256SUMS) || { echo "FAILED: SHA256SUMS does not match the files" >&2; failed=1; }
 if cmp -s "$scratch/first/SHA256SUMS" "$scratch/second/SHA256SUMS"; then

@@ -82,6 +82,11 @@ expect_whole_table_copied() {
 }
 
 
+# The toolkit's file dialog would keep its history and last folder under
+# this key; a prefix that held it from an older build starts without it.
+toolkit_key='HKCU\Software\QtProject'
+wine reg delete "$toolkit_key" /f >/dev/null 2>&1 || true
+
 (
     cd "$data"
     wine "$program" --runtype wine-e2e >"$work/stdout" 2>"$work/stderr" &
@@ -154,6 +159,11 @@ closes() {
     [[ ! -s $work/stderr ]] || { echo "standard error:" >&2; sed 's/^/    /' "$work/stderr" >&2; }
 }
 scenario "Alt+F4 ends the program with status 0" closes
+
+no_toolkit_settings() {
+    ! wine reg query "$toolkit_key" >/dev/null 2>&1 || fail "the session left $toolkit_key in the registry"
+}
+scenario "the session left no toolkit settings in the registry" no_toolkit_settings
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

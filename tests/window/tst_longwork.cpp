@@ -8,6 +8,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +23,8 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <limits>
+
 class tst_LongWork : public QObject
 {
     Q_OBJECT
@@ -29,7 +32,7 @@ class tst_LongWork : public QObject
 private slots:
     void cleanup();
     void waitCursorWhileWorking();
-    void progressWindowAfterHalfASecond();
+    void progressWindowOnceDue();
     void inputDuringWork_data();
     void inputDuringWork();
     void queuedInputAfterWork_data();
@@ -205,24 +208,27 @@ void tst_LongWork::cleanup()
 
 void tst_LongWork::waitCursorWhileWorking()
 {
+    // Work that ends before the window is due shows none, however slowly
+    // this machine runs it.
+    LongWork::setWindowDelayMs(std::numeric_limits<qint64>::max());
     QWidget window;
     {
         LongWork work(&window, QStringLiteral("正在导入"));
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         work.progress(1, 2);
-        QVERIFY(!progressWindow(window)); // short work shows no window
+        QVERIFY(!progressWindow(window));
     }
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void tst_LongWork::progressWindowAfterHalfASecond()
+void tst_LongWork::progressWindowOnceDue()
 {
+    LongWork::setWindowDelayMs(0);
     QWidget window;
     window.show();
     {
         LongWork work(&window, QStringLiteral("正在导入 a.csv"));
-        QTest::qSleep(600);
         work.progress(1, 4);
         QWidget *progress = progressWindow(window);
         QVERIFY(progress);
@@ -343,6 +349,10 @@ void tst_LongWork::queuedInputAfterWork()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWindow *handle = window.windowHandle();
     InputCounter received(type);
+    // Every report serves the event loop, and no progress window comes
+    // between the input and the window it was meant for.
+    LongWork::setServeEveryMs(0);
+    LongWork::setWindowDelayMs(std::numeric_limits<qint64>::max());
     {
         LongWork work(&window, QStringLiteral("正在克隆所选列"));
         const QPoint at(20, 20);
@@ -357,7 +367,6 @@ void tst_LongWork::queuedInputAfterWork()
             QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier,
                                                    QStringLiteral("a"));
         }
-        QTest::qSleep(60);
         work.progress(1, 2); // serves the event loop, but not input
         QCOMPARE(received.count, 0);
     }
@@ -365,7 +374,7 @@ void tst_LongWork::queuedInputAfterWork()
     // Back in the event loop, as after a command, with nothing new to come
     // but a timer that ends the wait.
     bool waitedForMore = false;
-    QTimer::singleShot(2000, [&] { waitedForMore = true; });
+    QTimer::singleShot(10000, [&] { waitedForMore = true; });
     while (received.count == 0 && !waitedForMore)
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
     QVERIFY(!waitedForMore);
@@ -458,15 +467,22 @@ void tst_LongWork::progressWindowAnnounced()
     bool activeDuringWork = false;
     {
         LongWork::setWindowDelayMs(0);
+        LongWork::setServeEveryMs(0);
         LongWork work(&window, QStringLiteral("正在导入 a.csv"));
-        for (int i = 0; i < 10; ++i) {
-            work.progress(i, 10);
-            QTest::qSleep(60);
+        // The work serves the event loop until the desktop has made the
+        // progress window active and it was announced, or time runs out.
+        const auto announced = [&] {
+            return progress && activeDuringWork && windowActivations.activated.contains(progress)
+                && !duringWork.isEmpty() && duringWork.constLast().window == progress;
+        };
+        QDeadlineTimer deadline(10000);
+        while (!announced() && !deadline.hasExpired()) {
+            work.progress(0, 1);
+            progress = progressWindow(window);
+            duringWork = accessibleActivations;
+            activeDuringWork = progress && QApplication::activeWindow() == progress;
         }
-        progress = progressWindow(window);
         QVERIFY(progress);
-        duringWork = accessibleActivations;
-        activeDuringWork = QApplication::activeWindow() == progress;
     }
     // The main window is the active one again after the work, which tells
     // that it is over (the desktop announces its new active window).

@@ -4,6 +4,7 @@
 #include "support/tablesupport.h"
 #include "window/table.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -234,12 +234,32 @@ void tst_LongWork::progressWindowOnceDue()
         QVERIFY(progress);
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->windowTitle(), QStringLiteral("请稍候"));
-        QCOMPARE(progress->windowModality(), Qt::WindowModal);
-        QVERIFY(!(progress->windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(progress->findChild<QLabel *>()->text(), QStringLiteral("正在导入 a.csv"));
-        QVERIFY(progress->findChildren<QPushButton *>().isEmpty()); // nothing to cancel with
+        // It holds the main window back, and the desktop gives it a title bar
+        // without a close button.
+        QVERIFY(QGuiApplicationPrivate::instance()->isWindowBlocked(window.windowHandle()));
+        QVERIFY(!(progress->windowHandle()->flags() & Qt::WindowCloseButtonHint));
+
+        // It names its work, shows how far it has come and offers nothing
+        // to cancel with.
+        QStringList texts;
+        for (const QLabel *label : progress->findChildren<QLabel *>()) {
+            if (label->isVisible())
+                texts << label->text();
+        }
+        QCOMPARE(texts, QStringList{"正在导入 a.csv"});
         const QProgressBar *bar = progress->findChild<QProgressBar *>();
+        QVERIFY(bar->isVisible());
         QCOMPARE(bar->value() * 4, bar->maximum());
+        QVERIFY(progress->findChildren<QAbstractButton *>().isEmpty());
+
+        // Nor do Escape, a close request from the desktop or close()
+        // dismiss it.
+        QTest::keyClick(progress, Qt::Key_Escape);
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(progress->windowHandle());
+        QVERIFY(!progress->close());
+        work.progress(2, 4);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progressWindow(window), progress);
     }
     QVERIFY(!progressWindow(window));
 }

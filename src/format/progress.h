@@ -3,11 +3,44 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <utility>
 
 // Long work tells now and then how far it has come: done of total units of
 // its own choosing, a few thousand cells or a few megabytes apart. The
 // window serves its event loop from there, so the work calls it only where
 // what it shares (the grid) is in order.
 using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Counts the cells that work on many of them has done and reports them every
+// few thousand, the first at once: often enough for the window to answer
+// while the work goes on, seldom enough that reporting costs nothing beside
+// it.
+class ProgressCount
+{
+public:
+    static constexpr qint64 kCellsPerReport = 4096;
+
+    ProgressCount(Progress progress, qint64 total)
+        : progress(std::move(progress))
+        , total(total)
+    {
+    }
+
+    void add(qint64 cells = 1)
+    {
+        done += cells;
+        if (done < nextReport)
+            return;
+        nextReport = done + kCellsPerReport;
+        if (progress)
+            progress(done, total);
+    }
+
+private:
+    const Progress progress;
+    const qint64 total;
+    qint64 done = 0;
+    qint64 nextReport = 0;
+};
 
 #endif

@@ -58,39 +58,9 @@ private:
     QVector<int> sourceNumbers;
 };
 
-// Cells between progress reports.
-constexpr qint64 kCellsPerReport = 4096;
-
-// Counts the cells that work has done and reports them every few thousand.
-class CellCount
-{
-public:
-    CellCount(const Progress &progress, qint64 total)
-        : progress(progress)
-        , total(total)
-    {
-    }
-
-    void add(qint64 cells = 1)
-    {
-        done += cells;
-        if (done < nextReport)
-            return;
-        nextReport = done + kCellsPerReport;
-        if (progress)
-            progress(done, total);
-    }
-
-private:
-    const Progress &progress;
-    const qint64 total;
-    qint64 done = 0;
-    qint64 nextReport = 0; // the first cells are reported at once
-};
-
 // Deletes the items of rows first..last, leaving their cells empty; the
 // view is not told cell by cell but by what the caller does next.
-void deleteItems(QTableWidget *grid, int first, int last, CellCount &count)
+void deleteItems(QTableWidget *grid, int first, int last, ProgressCount &count)
 {
     const QSignalBlocker blocker(grid->model());
     const int columnCount = grid->columnCount();
@@ -161,7 +131,7 @@ void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &pr
     // every pointer into the text kept for it; the columns are set while
     // there are no rows, since the toolkit adds or removes columns row by row.
     const qint64 oldCells = qint64(rowCount()) * this->columnCount();
-    CellCount count(progress, oldCells + qint64(rows.size()) * columnCount);
+    ProgressCount count(progress, oldCells + qint64(rows.size()) * columnCount);
     deleteItems(this, 0, rowCount() - 1, count);
     loaded = rows;
     setRowCount(0);
@@ -197,7 +167,7 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
 {
     const bool rows = orientation == Qt::Vertical;
     const int across = rows ? columnCount() : rowCount();
-    CellCount count(progress, 2 * qint64(sources.size()) * across);
+    ProgressCount count(progress, 2 * qint64(sources.size()) * across);
     ItemCopies copies(qint64(sources.size()) * across);
     QTableWidgetItem *const *const cells = this->cells();
     const qint64 stride = columnCount();
@@ -247,7 +217,7 @@ void Grid::removeRows(const QList<int> &rows, const Progress &progress)
         rebuild(rows, {}, progress);
         return;
     }
-    CellCount count(progress, qint64(rows.size()) * columnCount());
+    ProgressCount count(progress, qint64(rows.size()) * columnCount());
     for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
         itemtable::removeRows(this, run->first, run->second, removedItems);
         count.add(qint64(run->second) * columnCount());

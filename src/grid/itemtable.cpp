@@ -89,9 +89,6 @@ QVector<QTableWidgetItem *> renumberedHeaders(const QVector<QTableWidgetItem *> 
     return headers;
 }
 
-// Cells between progress reports.
-constexpr qint64 kCellsPerReport = 1 << 16;
-
 } // namespace
 
 namespace itemtable {
@@ -164,10 +161,8 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress)
 
     QVector<QTableWidgetItem *> moved(rowCount * newColumns); // every pointer null
     headerItems.reserve(newColumns);
-    const int rowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, oldColumns)));
-    for (int row = 0; row < rowCount; ++row) {
-        if (progress && row % rowsPerReport == 0)
-            progress(qint64(row) * oldColumns, qint64(rowCount) * oldColumns);
+    ProgressCount moves(progress, qint64(rowCount) * oldColumns);
+    for (int row = 0; row < rowCount; ++row, moves.add(oldColumns)) {
         QTableWidgetItem *const *from = items.constData() + qint64(row) * oldColumns;
         QTableWidgetItem **to = moved.data() + qint64(row) * newColumns;
         for (int column = 0; column < oldColumns; ++column) {
@@ -197,11 +192,8 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
     QVector<QTableWidgetItem *> newRowHeaders = renumberedHeaders(rowHeaders, rowSources, rowKept);
     QVector<QTableWidgetItem *> newColumnHeaders = renumberedHeaders(columnHeaders, columnSources, columnKept);
     QVector<QTableWidgetItem *> moved(newRows * newColumns); // every pointer null
-    const qint64 total = qint64(items.size()) + moved.size();
-    const int rowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, newColumns)));
-    for (int row = 0; row < newRows; ++row) {
-        if (progress && row % rowsPerReport == 0)
-            progress(qint64(row) * newColumns, total);
+    ProgressCount moves(progress, qint64(items.size()) + moved.size());
+    for (int row = 0; row < newRows; ++row, moves.add(newColumns)) {
         if (rowSources[row] < 0)
             continue;
         QTableWidgetItem *const *from = items.constData() + qint64(rowSources[row]) * oldColumns;
@@ -244,10 +236,7 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
     // What the grid no longer holds goes last, while the grid is in order
     // for the event loop that progress serves: the kept pointers are
     // dropped from the old table and the rest disposed of.
-    const int oldRowsPerReport = int(std::max<qint64>(1, kCellsPerReport / std::max(1, oldColumns)));
-    for (int row = 0; row < rowKept.size(); ++row) {
-        if (progress && row % oldRowsPerReport == 0)
-            progress(qint64(newRows) * newColumns + qint64(row) * oldColumns, total);
+    for (int row = 0; row < rowKept.size(); ++row, moves.add(oldColumns)) {
         if (!rowKept[row]) {
             discard(oldRowHeaders[row]);
             continue;

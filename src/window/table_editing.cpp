@@ -118,15 +118,13 @@ void Table::copy_cols()
         GridTexts itemText(tableWidget);
         const int columnCount = tableWidget->columnCount();
         const int firstCopy = columnCount - columns.size();
-        const qint64 total = qint64(columns.size()) * rowCount;
-        qint64 written = 0;
+        ProgressCount count(work.reporter(), qint64(columns.size()) * rowCount);
         for (int copy = 0; copy < columns.size(); ++copy) {
             consoleout::writeLine(QString::number(rowCount));
             const QString sourceColumn = QLatin1Char(' ') + QString::number(columns[copy]);
             QString place;
-            for (int row = 0; row < rowCount; ++row, ++written) {
-                if (written % 4096 == 0)
-                    work.progress(written, total);
+            for (int row = 0; row < rowCount; ++row) {
+                count.add();
                 // Read after each progress report, which serves the event loop.
                 const QTableWidgetItem *item = tableWidget->cells()[qint64(row) * columnCount + firstCopy + copy];
                 if (item) {

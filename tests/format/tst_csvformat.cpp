@@ -40,6 +40,8 @@ private slots:
     void trimmedWhitespace();
     void parse_data();
     void parse();
+    void cellLimit_data();
+    void cellLimit();
     void textBuilder_data();
     void textBuilder();
     void inPieces_data();
@@ -148,6 +150,50 @@ void tst_CsvFormat::parse()
     QCOMPARE(result.columnCount, columnCount);
     QCOMPARE(rowLists(result.rows), rows);
     QVERIFY(fieldsFoundByOffset(result.rows));
+}
+
+void tst_CsvFormat::cellLimit_data()
+{
+    using csvformat::ParseError;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("maxCells");
+    QTest::addColumn<ParseError>("error");
+
+    const QByteArray table = "a,b\n1,2\n3,4";
+    QTest::newRow("exactly at the limit") << table << qint64(6) << ParseError::None;
+    QTest::newRow("one cell over") << table << qint64(5) << ParseError::TooManyCells;
+    QTest::newRow("a short last line takes a whole row") << QByteArray("a,b\n1,2\n3") << qint64(5)
+                                                           << ParseError::TooManyCells;
+    QTest::newRow("a blank line inside takes a whole row") << QByteArray("a,b\n\n1,2") << qint64(5)
+                                                             << ParseError::TooManyCells;
+    QTest::newRow("trimmed blank lines take none") << QByteArray("\n\na,b\n1,2\n3,4\n\n \n") << qint64(6)
+                                                     << ParseError::None;
+    QTest::newRow("the header alone over") << QByteArray("a,b,c\n1") << qint64(2) << ParseError::TooManyCells;
+    QTest::newRow("too wide and past the limit") << QByteArray("a,b\n1,2\n3,4,5") << qint64(5)
+                                                 << ParseError::TooManyFields;
+    QTest::newRow("too wide within the limit") << QByteArray("a,b\n1,2,3\n4,5") << qint64(6)
+                                               << ParseError::TooManyFields;
+    QTest::newRow("too wide after the limit is past") << QByteArray("a,b\n1,2\n3,4\n5,6,7") << qint64(5)
+                                                      << ParseError::TooManyCells;
+}
+
+// The table's cells, rows times columns, are checked against the limit the
+// caller gives, whichever pieces the text comes in.
+void tst_CsvFormat::cellLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, maxCells);
+    QFETCH(csvformat::ParseError, error);
+
+    for (qsizetype pieceBytes = 1; pieceBytes <= bytes.size(); ++pieceBytes) {
+        const csvformat::DecodedText decoded = csvformat::decode(bytes, pieceBytes);
+        QCOMPARE(decoded.error, csvformat::DecodeError::None);
+        const csvformat::ParseResult parsed = csvformat::parse(decoded.pieces, {}, maxCells);
+        QCOMPARE(parsed.error, error);
+        QCOMPARE(parsed.rows.isEmpty(), error != csvformat::ParseError::None);
+        if (error == csvformat::ParseError::None)
+            QCOMPARE(parsed.rows, csvformat::parse(decoded.pieces).rows);
+    }
 }
 
 void tst_CsvFormat::textBuilder_data()

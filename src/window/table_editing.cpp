@@ -5,6 +5,7 @@
 #include "grid/gridmemory.h"
 #include "platform/consoleout.h"
 #include "window/longwork.h"
+#include "window/menuentries.h"
 
 #include <QItemSelectionModel>
 
@@ -87,7 +88,7 @@ void Table::reportOutOfMemory(const QString &command)
 
 void Table::copy_rows()
 {
-    const QString command = QStringLiteral("克隆所选行");
+    const QString command = menuText(&Table::copy_rows);
     const QList<int> rows = get_select_row_or_col_nums(QStringLiteral("row"));
     if (!fitsGrid(command, qint64(tableWidget->rowCount()) + rows.size(), tableWidget->columnCount(),
                   tableWidget->itemCount(rows, Qt::Vertical)))
@@ -102,7 +103,7 @@ void Table::copy_rows()
 
 void Table::copy_cols()
 {
-    const QString command = QStringLiteral("克隆所选列");
+    const QString command = menuText(&Table::copy_cols);
     const QList<int> columns = get_select_row_or_col_nums(QStringLiteral("col"));
     const int rowCount = tableWidget->rowCount();
     if (!fitsGrid(command, rowCount, qint64(tableWidget->columnCount()) + columns.size(),
@@ -142,14 +143,14 @@ void Table::copy_cols()
 
 void Table::add_line()
 {
-    if (!fitsGrid(QStringLiteral("增加空白行"), qint64(tableWidget->rowCount()) + 1, tableWidget->columnCount(), 0))
+    if (!fitsGrid(menuText(&Table::add_line), qint64(tableWidget->rowCount()) + 1, tableWidget->columnCount(), 0))
         return;
     tableWidget->insertRow(tableWidget->rowCount());
 }
 
 void Table::add_col()
 {
-    const QString command = QStringLiteral("增加空白列");
+    const QString command = menuText(&Table::add_col);
     if (!fitsGrid(command, tableWidget->rowCount(), qint64(tableWidget->columnCount()) + 1, 0))
         return;
     const bool done = withinMemory([&] {
@@ -169,7 +170,7 @@ void Table::del_lines()
         tableWidget->removeRows(get_select_row_or_col_nums(QStringLiteral("row")), work.reporter());
     });
     if (!done)
-        reportOutOfMemory(QStringLiteral("删除所选行"));
+        reportOutOfMemory(menuText(&Table::del_lines));
 }
 
 void Table::del_cols()
@@ -179,5 +180,5 @@ void Table::del_cols()
         tableWidget->removeColumns(get_select_row_or_col_nums(QStringLiteral("col")), work.reporter());
     });
     if (!done)
-        reportOutOfMemory(QStringLiteral("删除所选列"));
+        reportOutOfMemory(menuText(&Table::del_cols));
 }

@@ -5,6 +5,7 @@
 #include "grid/gridmemory.h"
 #include "platform/consoleout.h"
 #include "platform/memoryinfo.h"
+#include "window/menuentries.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -57,26 +58,10 @@ void Table::initUI()
 void Table::generateMenu(const QPoint &pos)
 {
     using Command = void (Table::*)();
-    struct Entry {
-        const char *text;
-        Command command;
-        bool needsTable;
-    };
-    static const Entry entries[] = {
-        {"克隆所选行", &Table::copy_rows, true},
-        {"克隆所选列", &Table::copy_cols, true},
-        {"增加空白行", &Table::add_line, true},
-        {"增加空白列", &Table::add_col, true},
-        {"删除所选行", &Table::del_lines, true},
-        {"删除所选列", &Table::del_cols, true},
-        {"导入csv文件", &Table::slot_btn_chooseFile, false},
-        {"保存csv文件", &Table::save_csv, true},
-    };
-
     const bool loaded = !data.isEmpty();
     QMenu menu;
     QHash<QAction *, Command> commands;
-    for (const Entry &entry : entries) {
+    for (const MenuEntry &entry : kMenuEntries) {
         if (loaded || !entry.needsTable)
             commands.insert(menu.addAction(QString::fromUtf8(entry.text)), entry.command);
     }

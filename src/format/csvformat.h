@@ -2,13 +2,13 @@
 #define CSVFORMAT_H
 
 #include "format/progress.h"
+#include "format/qtlimits.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QVector>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,12 +20,13 @@ namespace csvformat {
 
 enum class Encoding { Utf8, Gbk };
 
-// Qt 5's QString holds fewer than 2^30 units, so a large file is decoded in
-// pieces of about kPieceBytes, each cut just after a line break. A piece
-// grows past that to reach the end of its line, up to kMaxPieceBytes: a
-// byte gives at most one unit, so one QString holds that much.
+// A QString holds too few units for a large file's text, so a file is
+// decoded in pieces of about kPieceBytes, each cut just after a line
+// break. A piece grows past that to reach the end of its line, up to
+// kMaxPieceBytes: a byte gives at most one unit, so one QString holds that
+// much.
 constexpr qsizetype kPieceBytes = qsizetype(256) << 20;
-constexpr qsizetype kMaxPieceBytes = (qsizetype(1) << 30) - 64;
+constexpr qsizetype kMaxPieceBytes = qsizetype(qtlimits::kMaxStringUnits);
 
 enum class DecodeError { None, NotText, LineTooLong };
 

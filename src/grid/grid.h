@@ -3,11 +3,11 @@
 
 #include "format/csvformat.h"
 #include "format/progress.h"
+#include "format/qtlimits.h"
 #include "grid/itemtable.h"
 
 #include <QList>
 #include <QTableWidget>
-#include <limits>
 
 // The table the editor holds: the toolkit's grid, each cell an item or empty,
 // which owns the text of the file last loaded into it (its loaded items point
@@ -30,8 +30,8 @@ class Grid : public QTableWidget
 
 public:
     // The toolkit keeps one pointer per cell, rows times columns, in one
-    // QVector, which holds fewer than 2^31 bytes.
-    static constexpr qint64 kMaxCells = (qint64(std::numeric_limits<int>::max()) - 64) / qint64(sizeof(void *));
+    // QVector (QTableModel::tableItems).
+    static constexpr qint64 kMaxCells = qtlimits::kMaxArrayBytes / qint64(sizeof(void *));
 
     explicit Grid(int rows = 0, int columns = 0, QWidget *parent = nullptr);
 

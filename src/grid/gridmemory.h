@@ -37,9 +37,6 @@ qint64 gridBytes(qint64 rows, qint64 columns, qint64 items);
 // bytes while the old one is still there.
 qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems);
 
-// The most UTF-16 units one QString holds in Qt 5: fewer than 2^30.
-constexpr qint64 kMaxTextUnits = (qint64(1) << 30) - 64;
-
 // What copying a text of this many units to the clipboard takes: the text,
 // and the copy the desktop's clipboard makes of it in its own encoding
 // when another program pastes (UTF-8, up to three bytes a unit).

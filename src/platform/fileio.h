@@ -2,13 +2,13 @@
 #define FILEIO_H
 
 #include "format/progress.h"
+#include "format/qtlimits.h"
 #include "platform/diskthread.h"
 #include "platform/filereplace.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -17,10 +17,9 @@
 // sentences for saving are all made by failureNotice().
 namespace fileio {
 
-// Larger files are refused: the whole file is read into one QByteArray,
-// which in Qt 5 holds fewer than 2^31 bytes. Whether a smaller one fits in
-// memory is for the caller to find out.
-constexpr qint64 kMaxReadSize = qint64(std::numeric_limits<int>::max()) - 64;
+// Larger files are refused: the whole file is read into one QByteArray.
+// Whether a smaller one fits in memory is for the caller to find out.
+constexpr qint64 kMaxReadSize = qtlimits::kMaxArrayBytes;
 
 struct ReadResult {
     QByteArray bytes;

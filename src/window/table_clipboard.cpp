@@ -1,6 +1,7 @@
 // Table: Ctrl+C copies the first selected range as tab-separated text.
 #include "window/table.h"
 
+#include "format/qtlimits.h"
 #include "grid/gridmemory.h"
 #include "grid/gridtext.h"
 
@@ -22,9 +23,9 @@ void Table::keyPressEvent(QKeyEvent *event)
     // A text that does not fit is not copied, and the clipboard keeps what it had.
     const RangeText rangeText(tableWidget, range);
     const qint64 length = rangeText.length();
-    if (length > gridmemory::kMaxTextUnits) {
+    if (length > qtlimits::kMaxStringUnits) {
         reportFailure(QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
-                          .arg(length).arg(gridmemory::kMaxTextUnits));
+                          .arg(length).arg(qtlimits::kMaxStringUnits));
         return;
     }
     const QString refusal = memoryRefusal(gridmemory::clipboardBytes(length), [](qint64 neededMb, qint64 availableMb) {

@@ -109,22 +109,47 @@ void tst_GridOps::matchesOneAtATime_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("picks"); // how many random numbers to remove or append
+    QTest::addColumn<QList<int>>("given"); // the rows "remove given rows" removes
 
+    const QList<int> none;
     for (int seed = 0; seed < 6; ++seed) {
-        QTest::addRow("remove a few rows, seed %d", seed) << "remove rows" << 30 << 4 << 3;
-        QTest::addRow("remove scattered rows, seed %d", seed) << "remove rows" << 150 << 3 << 90;
-        QTest::addRow("remove every row, seed %d", seed) << "remove all rows" << 40 << 3 << 0;
-        QTest::addRow("remove columns, seed %d", seed) << "remove columns" << 12 << 9 << 4;
-        QTest::addRow("remove every column, seed %d", seed) << "remove all columns" << 12 << 5 << 0;
-        QTest::addRow("append columns, seed %d", seed) << "append columns" << 12 << 4 << 3;
-        QTest::addRow("append row copies, seed %d", seed) << "append row copies" << 12 << 4 << 5;
-        QTest::addRow("append column copies, seed %d", seed) << "append column copies" << 7 << 6 << 4;
+        QTest::addRow("remove a few rows, seed %d", seed) << "remove rows" << 30 << 4 << 3 << none;
+        QTest::addRow("remove scattered rows, seed %d", seed) << "remove rows" << 150 << 3 << 90 << none;
+        QTest::addRow("remove every row, seed %d", seed) << "remove all rows" << 40 << 3 << 0 << none;
+        QTest::addRow("remove columns, seed %d", seed) << "remove columns" << 12 << 9 << 4 << none;
+        QTest::addRow("remove every column, seed %d", seed) << "remove all columns" << 12 << 5 << 0 << none;
+        QTest::addRow("append columns, seed %d", seed) << "append columns" << 12 << 4 << 3 << none;
+        QTest::addRow("append row copies, seed %d", seed) << "append row copies" << 12 << 4 << 5 << none;
+        QTest::addRow("append column copies, seed %d", seed) << "append column copies" << 7 << 6 << 4 << none;
     }
-    // Past 2 million cells removed, rows go in pieces: the bottom rows
-    // through the toolkit a piece at a time, others with their items
-    // deleted first. The toolkit removes the same rows in one step here.
-    QTest::newRow("remove the bottom rows of a large grid") << "remove bottom rows at once" << 280000 << 8 << 270000;
-    QTest::newRow("remove the top rows of a large grid") << "remove top rows at once" << 280000 << 8 << 270000;
+
+    // Up to 32 runs of adjacent rows go a run at a time, each copying the
+    // pointers of the removed rows or, when fewer, those of the kept ones
+    // before the grid changes; more runs go in one rebuild.
+    const auto span = [](int first, int last) {
+        QList<int> numbers;
+        for (int row = first; row <= last; ++row)
+            numbers << row;
+        return numbers;
+    };
+    QList<int> runs32; // every other row from the top
+    for (int row = 0; row < 64; row += 2)
+        runs32 << row;
+    const QList<int> runs33 = runs32 + QList<int>{64};
+    for (int seed = 0; seed < 3; ++seed) {
+        QTest::addRow("remove most rows, kept rows on both sides, seed %d", seed)
+            << "remove given rows" << 40 << 3 << 0 << span(2, 37);
+        QTest::addRow("remove most rows from the top, seed %d", seed) << "remove given rows" << 40 << 3 << 0 << span(0, 35);
+        QTest::addRow("remove most rows from the bottom, seed %d", seed)
+            << "remove given rows" << 40 << 3 << 0 << span(4, 39);
+        QTest::addRow("remove half the rows, seed %d", seed) << "remove given rows" << 40 << 3 << 0 << span(10, 29);
+        QTest::addRow("remove most rows below a removed one, seed %d", seed)
+            << "remove given rows" << 40 << 3 << 0 << QList<int>{1} + span(5, 38);
+        QTest::addRow("remove 32 runs, seed %d", seed) << "remove given rows" << 70 << 3 << 0 << runs32;
+        QTest::addRow("remove 33 runs, seed %d", seed) << "remove given rows" << 70 << 3 << 0 << runs33;
+        QTest::addRow("numbers that name no row, seed %d", seed)
+            << "remove given rows" << 40 << 3 << 0 << QList<int>{-1, 3, 40, 41};
+    }
 }
 
 void tst_GridOps::matchesOneAtATime()
@@ -133,6 +158,7 @@ void tst_GridOps::matchesOneAtATime()
     QFETCH(int, rows);
     QFETCH(int, columns);
     QFETCH(int, picks);
+    QFETCH(QList<int>, given);
 
     QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
     Grid fast;
@@ -149,18 +175,10 @@ void tst_GridOps::matchesOneAtATime()
         for (int i = 0; i < (onRows ? rows : columns); ++i)
             numbers << i;
     }
-    const bool atOnce = operation.endsWith(QLatin1String("at once"));
-    if (atOnce) {
-        numbers.clear();
-        const int first = operation.contains(QLatin1String("bottom")) ? rows - picks : 0;
-        for (int i = first; i < first + picks; ++i)
-            numbers << i;
-    }
+    if (operation.contains(QLatin1String("given")))
+        numbers = given;
 
-    if (atOnce) {
-        fast.removeRows(numbers, Progress());
-        reference.model()->removeRows(numbers.first(), numbers.size());
-    } else if (operation.startsWith(QLatin1String("remove"))) {
+    if (operation.startsWith(QLatin1String("remove"))) {
         (fast.*(onRows ? &Grid::removeRows : &Grid::removeColumns))(numbers, Progress());
         for (auto it = numbers.crbegin(); it != numbers.crend(); ++it)
             onRows ? reference.removeRow(*it) : reference.removeColumn(*it);

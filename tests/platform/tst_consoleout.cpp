@@ -12,6 +12,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -37,7 +38,7 @@ public:
 #ifdef Q_OS_WIN
         HANDLE readEnd = nullptr;
         HANDLE writeEnd = nullptr;
-        CreatePipe(&readEnd, &writeEnd, nullptr, 4096);
+        CreatePipe(&readEnd, &writeEnd, nullptr, kWindowsPipeSize);
         reader = readEnd;
         writer = writeEnd;
         saved = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -65,6 +66,18 @@ public:
 #endif
     }
 
+    // The pipe holds all it can: a write to it now waits for the reader.
+    bool full() const
+    {
+#ifdef Q_OS_WIN
+        DWORD held = 0;
+        return PeekNamedPipe(reader, nullptr, 0, nullptr, &held, nullptr) && held >= kWindowsPipeSize;
+#else
+        pollfd writeEnd{STDOUT_FILENO, POLLOUT, 0};
+        return ::poll(&writeEnd, 1, 0) == 0;
+#endif
+    }
+
     // Reads until `size` bytes have come.
     QByteArray read(qint64 size)
     {
@@ -87,6 +100,7 @@ public:
 
 private:
 #ifdef Q_OS_WIN
+    static constexpr DWORD kWindowsPipeSize = 4096;
     HANDLE reader = nullptr;
     HANDLE writer = nullptr;
     HANDLE saved = nullptr;
@@ -127,14 +141,16 @@ void tst_ConsoleOut::readerThatDoesNotReadHoldsNothingUp()
 #endif
         }
     }
-    // Here the writing thread waits for the reader; the program is told so
-    // instead of waiting with it.
+    // Once the pipe is full the writing thread waits for the reader; the
+    // program is told so instead of waiting with it.
+    QTRY_VERIFY_WITH_TIMEOUT(pipe.full(), 10000);
     QVERIFY(!consoleout::waitUntilWritten(200));
 
-    // A reader that comes now gets every line, in order.
+    // A reader that comes now gets every line, in order; one that pauses
+    // for longer than the idle time is waited for again.
     QByteArray received;
     std::thread reader([&] { received = pipe.read(expected.size()); });
-    QVERIFY(consoleout::waitUntilWritten());
+    QTRY_VERIFY_WITH_TIMEOUT(consoleout::waitUntilWritten(), 30000);
     reader.join();
     QCOMPARE(received.size(), expected.size());
     QVERIFY(received == expected);

@@ -29,6 +29,8 @@ private slots:
     void cleanup();
     void failedSaveKeepsFile_data();
     void failedSaveKeepsFile();
+    void gbkAfterFullDisk_data();
+    void gbkAfterFullDisk();
     void interruptedSaveKeepsFile();
 };
 
@@ -83,6 +85,19 @@ QByteArray tableOfSize(int bytes)
     for (int row = 1; text.size() < bytes; ++row)
         text += "row " + QByteArray::number(row) + "," + QByteArray::number(row * 7) + ",some remark\n";
     return text;
+}
+
+// A table of Chinese text that takes about this many bytes in GBK and
+// 1.4 times as many in UTF-8: its UTF-8 bytes and its GBK bytes.
+QPair<QByteArray, QByteArray> chineseTable(int gbkBytes)
+{
+    QByteArray utf8 = "姓名,城市";
+    QByteArray gbk = "\xd0\xd5\xc3\xfb,\xb3\xc7\xca\xd0";
+    while (gbk.size() < gbkBytes) {
+        utf8 += "\n张伟,北京";
+        gbk += "\n\xd5\xc5\xce\xb0,\xb1\xb1\xbe\xa9";
+    }
+    return {utf8, gbk};
 }
 
 // The open file of the process that lies in the folder, as the process sees
@@ -188,6 +203,70 @@ void tst_SaveFaults::failedSaveKeepsFile()
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folderBefore);
     QCOMPARE(table.data, loaded);
+    QCOMPARE(gridContents(table.tableWidget), grid);
+}
+
+void tst_SaveFaults::gbkAfterFullDisk_data()
+{
+    QTest::addColumn<int>("gbkPercent"); // of the space left on the disk
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("GBK fits where UTF-8 did not") << 80 << true;
+    QTest::newRow("neither fits") << 110 << false;
+}
+
+// A table of Chinese text fills the disk in UTF-8 and is written again in
+// GBK, which takes a third less: where that fits the file is saved in GBK
+// and the user is told nothing; otherwise the notice says the disk is full.
+void tst_SaveFaults::gbkAfterFullDisk()
+{
+    QFETCH(int, gbkPercent);
+    QFETCH(bool, fits);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    const QString path = QDir(folder).filePath(QStringLiteral("table.csv"));
+    TmpfsMount mount(folder, "size=1m");
+    if (!mount.isMounted())
+        QSKIP("Needs root and a kernel that lets it mount a tmpfs here");
+    writeBytes(path, kOldFile);
+    constexpr int kLeft = 256 << 10;
+    writeBytes(QDir(folder).filePath(QStringLiteral("filler")), QByteArray(int(freeBytes(folder)) - kLeft, 'f'));
+    const qint64 free = freeBytes(folder);
+    QVERIFY(free >= kLeft - 4096 && free <= kLeft + 4096);
+    const auto [utf8, gbk] = chineseTable(int(free * gbkPercent / 100));
+    QVERIFY(utf8.size() > free);
+
+    const QString source = dir.filePath(QStringLiteral("source.csv"));
+    writeBytes(source, utf8);
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, source));
+    const QStringList grid = gridContents(table.tableWidget);
+
+    StdoutCapture capture;
+    QString title, text;
+    QList<ModalScript::Step> answers{steps::acceptFileDialog(path),
+                                     steps::acceptMessageBox(nullptr, nullptr)}; // replace it, says the user
+    if (!fits)
+        answers << steps::acceptMessageBox(&title, &text);
+    // A notice where none is expected would find no step left and fail the script.
+    QVERIFY(runMenuCommand(table, QStringLiteral("保存csv文件"), answers));
+
+    if (fits) {
+        QCOMPARE(readBytes(path), gbk);
+        QCOMPARE(capture.lines(), QStringList());
+    } else {
+        QCOMPARE(title, QStringLiteral("提示"));
+        QVERIFY2(text.contains(path), qPrintable(text));
+        QVERIFY2(text.contains(qt_error_string(ENOSPC)), qPrintable(text));
+        QCOMPARE(capture.lines(), QStringList{text});
+        QCOMPARE(readBytes(path), kOldFile);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"filler", "table.csv"}));
     QCOMPARE(gridContents(table.tableWidget), grid);
 }
 

@@ -9,6 +9,9 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 class tst_FileIo : public QObject
@@ -20,6 +23,8 @@ private slots:
     void writeRefused();
     void pathPastMaxPath_data();
     void pathPastMaxPath();
+    void keptWhenSavedOver_data();
+    void keptWhenSavedOver();
 };
 
 namespace {
@@ -113,6 +118,79 @@ void tst_FileIo::pathPastMaxPath()
     QCOMPARE(writeWholeFile(path, "a,b\r\n1,2"), QString());
     QCOMPARE(readAll(path), QByteArray("a,b\r\n1,2"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"table.csv"});
+}
+
+void tst_FileIo::keptWhenSavedOver_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("through"); // how the path reaches "target/table.csv"
+
+    QTest::newRow("owner only") << 0600 << "";
+    QTest::newRow("executable, group reads") << 0750 << "";
+    QTest::newRow("more than the umask gives") << 0666 << "";
+    QTest::newRow("link beside the file") << 0640 << "relative link";
+    QTest::newRow("link in another folder") << 0640 << "absolute link";
+    QTest::newRow("link to a link") << 0640 << "link to link";
+}
+
+// Saving over a file keeps its mode, and saving through a symbolic link
+// writes the file it leads to and keeps the link. Windows keeps what it
+// keeps per file in its own way (tests/windows/tst_savedfile.cpp).
+void tst_FileIo::keptWhenSavedOver()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Unix modes and symbolic links");
+#else
+    QFETCH(int, mode);
+    QFETCH(QString, through);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
+    const QString target = dir.filePath(QStringLiteral("target/table.csv"));
+    writeAll(target, "old,file");
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+
+    QString path = target;
+    QStringList links; // each link and where it leads
+    if (through == QLatin1String("relative link")) {
+        path = dir.filePath(QStringLiteral("target/link.csv"));
+        links << path << QStringLiteral("table.csv");
+    } else if (through == QLatin1String("absolute link")) {
+        path = dir.filePath(QStringLiteral("links/link.csv"));
+        links << path << target;
+    } else if (through == QLatin1String("link to link")) {
+        path = dir.filePath(QStringLiteral("links/outer.csv"));
+        const QString inner = dir.filePath(QStringLiteral("target/inner.csv"));
+        links << path << inner << inner << QStringLiteral("table.csv");
+    }
+    for (int i = 0; i < links.size(); i += 2)
+        QVERIFY(QFile::link(links[i + 1], links[i]));
+    const auto entries = [&](const QString &folder) {
+        return QDir(dir.filePath(folder)).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList targetFolder = entries(QStringLiteral("target"));
+    const QStringList linkFolder = entries(QStringLiteral("links"));
+
+    QCOMPARE(writeWholeFile(path, "a,b\n1,2"), QString());
+    QCOMPARE(readAll(target), QByteArray("a,b\n1,2"));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(target).constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    for (int i = 0; i < links.size(); i += 2) {
+        QCOMPARE(::lstat(QFile::encodeName(links[i]).constData(), &info), 0);
+        QVERIFY2(S_ISLNK(info.st_mode), qPrintable(links[i]));
+        const QByteArray leadsTo = QFile::encodeName(links[i + 1]);
+        QByteArray read(leadsTo.size() + 1, '\0');
+        QCOMPARE(::readlink(QFile::encodeName(links[i]).constData(), read.data(), size_t(read.size())),
+                 ssize_t(leadsTo.size()));
+        QCOMPARE(read.left(leadsTo.size()), leadsTo);
+    }
+    QCOMPARE(entries(QStringLiteral("target")), targetFolder);
+    QCOMPARE(entries(QStringLiteral("links")), linkFolder);
+#endif
 }
 
 QTEST_APPLESS_MAIN(tst_FileIo)

@@ -28,6 +28,7 @@ private slots:
     void save();
     void saveCancelled();
     void saveReplacesExistingFile();
+    void saveOverLoadedFile();
     void saveFailureIsReported();
 
 private:
@@ -269,6 +270,39 @@ void tst_TableCsvFile::saveReplacesExistingFile()
     QVERIFY(saveFile(table, path)); // answers the toolkit's question about replacing it
     QCOMPARE(readBytes(path), savedBytes("o1,o2,o3\nx,y,z\np,q,r"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"earlier.csv", "existing.csv"}));
+}
+
+// The loaded cells show the text read from the file, which the save then
+// replaces: they show it still, and the file loaded again shows the same.
+void tst_TableCsvFile::saveOverLoadedFile()
+{
+    const QString path = tempPath(QStringLiteral("table.csv"));
+    writeBytes(path, kFixtureFile);
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, path));
+    const csvformat::Rows loaded = table.data;
+    QVERIFY(table.tableWidget->model()->setData(table.tableWidget->model()->index(1, 0), QStringLiteral("x")));
+    const QStringList edited{"h1|h2|h3", "x||c", "d|e|<>", "g|h|i"};
+    QCOMPARE(gridContents(table.tableWidget), edited);
+    const QByteArray saved = savedBytes("h1,h2,h3\nx,,c\nd,e, \ng,h,i");
+
+    StdoutCapture capture;
+    QVERIFY(saveFile(table, path)); // answers the toolkit's question about replacing it
+    QCOMPARE(readBytes(path), saved);
+    QCOMPARE(capture.lines(), QStringList());
+    QCOMPARE(gridContents(table.tableWidget), edited);
+    QCOMPARE(table.data, loaded);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"table.csv"});
+
+    // The empty cell saved as a blank comes back as a blank.
+    QVERIFY(importFile(table, path));
+    const QStringList reloaded{"h1|h2|h3", "x||c", "d|e| ", "g|h|i"};
+    QCOMPARE(gridContents(table.tableWidget), reloaded);
+    QVERIFY(saveFile(table, path));
+    QCOMPARE(readBytes(path), saved);
+    QCOMPARE(gridContents(table.tableWidget), reloaded);
 }
 
 void tst_TableCsvFile::saveFailureIsReported()

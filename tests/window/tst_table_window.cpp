@@ -5,11 +5,14 @@
 #include "support/tablesupport.h"
 
 #include <QAccessible>
-#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <utility>
 
 class tst_TableWindow : public QObject
 {
@@ -51,21 +54,53 @@ void tst_TableWindow::windowSetUp()
     QVERIFY(table.windowState() & Qt::WindowMaximized);
     QVERIFY(table.data.isEmpty());
 
-    auto *layout = qobject_cast<QHBoxLayout *>(table.layout());
-    QVERIFY(layout);
-    QCOMPARE(layout->count(), 1);
-    QCOMPARE(layout->itemAt(0)->widget(), table.tableWidget);
-
+    // The grid fills the window but for the style's margin, and starts empty.
     QTableWidget *grid = table.tableWidget;
+    const int margin = table.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &table);
+    QTRY_VERIFY(grid->geometry().contains(table.rect().marginsRemoved({margin, margin, margin, margin})));
     QCOMPARE(grid->rowCount(), 0);
     QCOMPARE(grid->columnCount(), 0);
-    QVERIFY(grid->horizontalHeader()->isHidden());
-    grid->setColumnCount(2);
-    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+
+    // A table shows without a column header, its first row at the top, with
+    // the rows numbered and the columns sharing the grid's width.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    writeBytes(path, kFixtureFile);
+    QVERIFY(importFile(table, path));
+    QVERIFY(!grid->horizontalHeader()->isVisible());
+    QCOMPARE(grid->viewport()->geometry().top(), grid->frameWidth());
+    QCOMPARE(grid->rowAt(0), 0);
     QVERIFY(grid->verticalHeader()->isVisible());
-    QCOMPARE(grid->contextMenuPolicy(), Qt::CustomContextMenu);
-    QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+    const int last = grid->columnCount() - 1;
+    QTRY_COMPARE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    for (int column = 1; column <= last; ++column)
+        QVERIFY(qAbs(grid->columnWidth(column) - grid->columnWidth(0)) <= 1);
+
+    // Shift+click extends the selection and Ctrl+click adds to it (editing
+    // in place is editingInPlaceKeepsText's).
+    QWidget *viewport = grid->viewport();
+    const auto cellAt = [grid](int row, int column) {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cellAt(0, 0));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, cellAt(1, 1));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, cellAt(3, 2));
+    QList<QPoint> selected; // x is the row, y the column
+    for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
+        selected << QPoint(index.row(), index.column());
+    std::sort(selected.begin(), selected.end(),
+              [](QPoint a, QPoint b) { return std::make_pair(a.x(), a.y()) < std::make_pair(b.x(), b.y()); });
+    QCOMPARE(selected, (QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {3, 2}}));
+
+    // A right-click from the desktop, not an event sent to the grid, opens
+    // the menu.
+    QStringList offered;
+    ModalScript script;
+    script.then(steps::chooseMenuEntry(QString(), &offered));
+    QTest::mouseClick(table.windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      viewport->mapTo(&table, cellAt(3, 2)));
+    QVERIFY(script.finished());
+    QCOMPARE(offered, kAllEntries);
 }
 
 void tst_TableWindow::menuEntries_data()

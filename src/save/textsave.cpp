@@ -9,10 +9,6 @@ namespace textsave {
 
 namespace {
 
-// Units encoded and written at a time: some megabytes of bytes, however
-// long a piece's one field is.
-constexpr qsizetype kSliceUnits = qsizetype(1) << 20;
-
 // The progress of the attempts as one value that only grows: the first runs
 // from 0 to the whole; one that starts over runs from where the one before
 // it stopped.
@@ -46,7 +42,8 @@ private:
 
 } // namespace
 
-QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress)
+QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress,
+             qsizetype sliceUnits)
 {
     QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
     AttemptProgress attemptProgress(progress, text);
@@ -59,7 +56,7 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
         for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
              piece = text.next()) {
             while (!piece.isEmpty()) {
-                qsizetype units = std::min(piece.size(), kSliceUnits);
+                qsizetype units = std::min(piece.size(), sliceUnits);
                 if (units < piece.size() && piece[units - 1].isHighSurrogate())
                     ++units; // a pair stays whole
                 // A buffer of its own for each slice: the file's thread

@@ -29,11 +29,17 @@ public:
     virtual qint64 total() const = 0;
 };
 
+// Units encoded and written at a time: some megabytes of bytes, however
+// long a piece's one field is.
+constexpr qsizetype kSliceUnits = qsizetype(1) << 20;
+
 // Writes the text to a new file that replaces the path once written whole,
-// each LF as lineBreak. Returns the error to show, empty on success; on
-// failure the path is left as it was, unless the error says where the new
-// file was kept instead (filereplace.h).
-QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {});
+// each LF as lineBreak, encoding at most sliceUnits at a time (one more
+// where a surrogate pair would be cut). Returns the error to show, empty on
+// success; on failure the path is left as it was, unless the error says
+// where the new file was kept instead (filereplace.h).
+QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
+             qsizetype sliceUnits = kSliceUnits);
 
 } // namespace textsave
 

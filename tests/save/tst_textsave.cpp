@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 class tst_TextSave : public QObject
 {
     Q_OBJECT
@@ -56,14 +58,14 @@ void tst_TextSave::save_data()
 
     QTest::newRow("one piece") << QStringList{"a,b\n1,2"} << QByteArray("a,b\r\n1,2");
     QTest::newRow("line breaks between pieces") << QStringList{"a,b\n", "\n1,", kHan} << QByteArray("a,b\r\n\r\n1,\xE6\xB1\x89");
-    // A piece is encoded a megabyte of units at a time; a pair of surrogates
-    // that such a slice would cut is kept whole.
-    const QString longPiece = QString(1048575, QLatin1Char('x')) + kPair + QStringLiteral("y");
-    QTest::newRow("pair at a slice's end")
-        << QStringList{longPiece} << QByteArray(1048575, 'x') + "\xF0\x9F\x98\x80y";
+    QTest::newRow("pairs and line breaks") << QStringList{"a" + kPair + "b," + kPair + kPair + "\n", "\n" + kHan + kPair}
+                                           << QByteArray("a\xF0\x9F\x98\x80" "b,\xF0\x9F\x98\x80\xF0\x9F\x98\x80\r\n"
+                                                         "\r\n\xE6\xB1\x89\xF0\x9F\x98\x80");
     QTest::newRow("lone surrogate in the last piece") << QStringList{"a,b\n", QString(kLoneSurrogate)} << QByteArray();
 }
 
+// However the pieces are cut into slices to be encoded, the file holds the
+// same bytes: pairs of surrogates and line breaks stay whole.
 void tst_TextSave::save()
 {
     QFETCH(QStringList, pieces);
@@ -72,30 +74,40 @@ void tst_TextSave::save()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("table.csv"));
-    QFile earlier(path);
-    QVERIFY(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
+    qsizetype longest = 0;
+    for (const QString &piece : pieces)
+        longest = std::max(longest, qsizetype(piece.size()));
 
-    Pieces text(pieces);
-    QList<qint64> reports;
-    const QString error = textsave::save(path, text, "\r\n", [&reports](qint64 done, qint64 total) {
-        QVERIFY(done <= total);
-        reports << done;
-    });
-    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
-    QVERIFY(!reports.isEmpty());
-    QVERIFY(earlier.open(QIODevice::ReadOnly));
-    if (bytes.isEmpty()) {
-        QCOMPARE(error, QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path));
-        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
-        QCOMPARE(text.rewinds, 2); // GBK started again from the beginning
-    } else {
-        QCOMPARE(error, QString());
-        QCOMPARE(earlier.readAll(), bytes);
-        QCOMPARE(text.rewinds, 1);
+    for (qsizetype sliceUnits = 1; sliceUnits <= longest; ++sliceUnits) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        earlier.write("earlier");
+        earlier.close();
+
+        Pieces text(pieces);
+        QList<qint64> reports;
+        const QString error = textsave::save(
+            path, text, "\r\n",
+            [&reports](qint64 done, qint64 total) {
+                QVERIFY(done <= total);
+                reports << done;
+            },
+            sliceUnits);
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        QVERIFY(!reports.isEmpty());
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        if (bytes.isEmpty()) {
+            QCOMPARE(error, QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path));
+            QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+            QCOMPARE(text.rewinds, 2); // GBK started again from the beginning
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(earlier.readAll(), bytes);
+            QCOMPARE(text.rewinds, 1);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"table.csv"});
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"table.csv"});
 }
 
 QTEST_APPLESS_MAIN(tst_TextSave)

@@ -4,10 +4,11 @@
 #include <private/qtablewidget_p.h>
 
 // Qt keeps no promise for its private headers from one version to the next:
-// QTableModel's members are read as Qt 5.15 has them. The Debian package
-// depends on the very Qt it was built against (qtbase-abi-5-15-N).
+// QTableModel's members, and the editors QAbstractItemViewPrivate keeps, are
+// read as Qt 5.15 has them. The Debian package depends on the very Qt it
+// was built against (qtbase-abi-5-15-N).
 static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSION_CHECK(5, 16, 0),
-              "itemtable reads QTableModel as Qt 5.15's private header declares it");
+              "itemtable reads QTableModel and QAbstractItemViewPrivate as Qt 5.15's private headers declare them");
 
 #include <algorithm>
 #include <exception>
@@ -87,6 +88,58 @@ QVector<QTableWidgetItem *> renumberedHeaders(const QVector<QTableWidgetItem *> 
         }
     }
     return headers;
+}
+
+// Where an old row or column went: its new number, or -1 when it went.
+int newNumber(const QVector<int> &sources, int old)
+{
+    const auto found = std::find(sources.cbegin(), sources.cend(), old);
+    return found == sources.cend() ? -1 : int(found - sources.cbegin());
+}
+
+// An editor (or a widget set on a cell) that the view keeps on a cell.
+struct CellEditor
+{
+    QWidget *widget;
+    bool isStatic;
+    int row, column;
+};
+
+// Takes from the view the editors of the cells that renumbering keeps, with
+// their cells' new places, so that the notices that every row and column
+// goes do not close them: the toolkit's own removal of rows or columns
+// keeps such an editor, and what was typed in it, on its cell. The view's
+// hashes (QAbstractItemViewPrivate::editorIndexHash and indexEditorHash)
+// hold the few editors open.
+QVector<CellEditor> takeKeptEditors(QTableWidget *grid, const QVector<int> &rowSources,
+                                    const QVector<int> &columnSources)
+{
+    auto *view = static_cast<QAbstractItemViewPrivate *>(QWidgetPrivate::get(grid));
+    QVector<CellEditor> kept;
+    kept.reserve(view->editorIndexHash.size()); // nothing to throw once the hashes change
+    for (auto editor = view->editorIndexHash.begin(); editor != view->editorIndexHash.end();) {
+        const int row = newNumber(rowSources, editor.value().row());
+        const int column = newNumber(columnSources, editor.value().column());
+        if (row < 0 || column < 0) {
+            ++editor;
+            continue;
+        }
+        kept.append({editor.key(), view->indexEditorHash.take(editor.value()).isStatic, row, column});
+        editor = view->editorIndexHash.erase(editor);
+    }
+    return kept;
+}
+
+// Gives the editors back to the view on their cells, as QAbstractItemView
+// registers an editor it opens.
+void giveBackEditors(QTableWidget *grid, const QVector<CellEditor> &editors)
+{
+    auto *view = static_cast<QAbstractItemViewPrivate *>(QWidgetPrivate::get(grid));
+    for (const CellEditor &editor : editors) {
+        const QPersistentModelIndex index(grid->model()->index(editor.row, editor.column));
+        view->editorIndexHash.insert(editor.widget, index);
+        view->indexEditorHash.insert(index, QEditorInfo(editor.widget, editor.isStatic));
+    }
 }
 
 } // namespace
@@ -207,8 +260,9 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
 
     // The model tells its views what the toolkit's own setRowCount(0),
     // setColumnCount(0) and then the new counts would: every row and column
-    // goes, with the selection, the current cell and the sections' sizes,
-    // and the new ones come.
+    // goes, with the selection, the current cell, the sections' sizes and the
+    // editors of cells that go, and the new ones come.
+    const QVector<CellEditor> keptEditors = takeKeptEditors(grid, rowSources, columnSources);
     QVector<QTableWidgetItem *> oldItems, oldRowHeaders, oldColumnHeaders;
     if (!rowHeaders.isEmpty()) {
         (model->*&ModelNotices::beginRemoveRows)(QModelIndex(), 0, rowHeaders.size() - 1);
@@ -232,6 +286,7 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
         items.swap(moved);
         (model->*&ModelNotices::endInsertRows)();
     }
+    giveBackEditors(grid, keptEditors);
 
     // What the grid no longer holds goes last, while the grid is in order
     // for the event loop that progress serves: the kept pointers are

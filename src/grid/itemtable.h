@@ -67,8 +67,10 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress = {})
 // no longer shown go to the disposal, and their header items are deleted.
 // The views learn of it as if every row and column had been removed and
 // the new ones inserted, so the selection, the current cell and the
-// sections' sizes are the caller's to set again. What is allocated comes
-// before the grid changes, as for appendColumns.
+// sections' sizes are the caller's to set again; an editor open on a cell
+// that stays stays on it, as the toolkit's own removal keeps it, and the
+// others close unsaved. What is allocated comes before the grid changes, as
+// for appendColumns.
 void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
               ItemDisposal &disposal, const Progress &progress = {});
 

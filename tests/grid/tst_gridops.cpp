@@ -6,14 +6,16 @@
 #include "grid/gridtext.h"
 #include "save/textsave.h"
 
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 class tst_GridOps : public QObject
 {
@@ -22,6 +24,8 @@ class tst_GridOps : public QObject
 private slots:
     void matchesOneAtATime_data();
     void matchesOneAtATime();
+    void editorThroughRemoval_data();
+    void editorThroughRemoval();
     void removedItemsDeleted_data();
     void removedItemsDeleted();
     void cellItemBehavesLikeAnyItem_data();
@@ -89,6 +93,19 @@ QStringList state(const QTableWidget &grid)
     const QModelIndex current = grid.currentIndex();
     lines << QStringLiteral("current %1 %2").arg(current.row()).arg(current.column());
     return lines;
+}
+
+// Each cell's open editor and its text.
+QStringList openEditors(const QTableWidget &grid)
+{
+    QStringList editors;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            if (auto *editor = qobject_cast<QLineEdit *>(grid.indexWidget(grid.model()->index(row, column))))
+                editors << QStringLiteral("editor at %1 %2: %3").arg(row).arg(column).arg(editor->text());
+        }
+    }
+    return editors;
 }
 
 QList<int> randomNumbers(QRandomGenerator &random, int count, int limit)
@@ -210,6 +227,74 @@ void tst_GridOps::matchesOneAtATime()
         }
     }
     QCOMPARE(state(fast), state(reference));
+}
+
+void tst_GridOps::editorThroughRemoval_data()
+{
+    QTest::addColumn<bool>("onRows");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<int>("editedRow");
+    QTest::addColumn<int>("editedColumn");
+
+    QList<int> runs33; // every other row from the top
+    for (int row = 0; row <= 64; row += 2)
+        runs33 << row;
+    QTest::newRow("columns, the edited cell kept") << false << 12 << QList<int>{0, 2, 5} << 3 << 4;
+    QTest::newRow("columns, the edited cell removed") << false << 12 << QList<int>{1, 4} << 3 << 4;
+    QTest::newRow("every column") << false << 12 << QList<int>{0, 1, 2, 3, 4, 5} << 3 << 4;
+    QTest::newRow("33 runs of rows, the edited cell kept below them") << true << 70 << runs33 << 67 << 2;
+    QTest::newRow("33 runs of rows, the edited cell kept among them") << true << 70 << runs33 << 31 << 2;
+    QTest::newRow("33 runs of rows, the edited cell removed") << true << 70 << runs33 << 30 << 2;
+    QTest::newRow("a run of rows, the edited cell kept") << true << 30 << QList<int>{2, 3, 4} << 20 << 1;
+    QTest::newRow("a run of rows, the edited cell removed") << true << 30 << QList<int>{2, 3, 4} << 3 << 1;
+}
+
+// A cell being edited while rows or columns go: the toolkit keeps its
+// editor, with what was typed, on the cell where it goes, and Return puts
+// the text there; an editor whose cell goes is closed unsaved. The grid's
+// own removal does the same.
+void tst_GridOps::editorThroughRemoval()
+{
+    QFETCH(bool, onRows);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, removed);
+    QFETCH(int, editedRow);
+    QFETCH(int, editedColumn);
+
+    // Where the editor is and what it holds after the removal, then the
+    // grid once Return has been pressed in it.
+    const auto edited = [&](QTableWidget &grid, const std::function<void()> &remove) {
+        QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        randomGrid(grid, random, rows, 6);
+        grid.show();
+        grid.setCurrentCell(editedRow, editedColumn);
+        grid.edit(grid.currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(grid.indexWidget(grid.currentIndex()));
+        if (!editor)
+            return QStringList{"no editor"};
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        remove();
+        QStringList seen = openEditors(grid);
+        if (auto *open = qobject_cast<QLineEdit *>(grid.indexWidget(grid.currentIndex()))) {
+            QTest::keyClick(open, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents(); // the delegate commits and closes in a queued call
+        }
+        seen << QStringLiteral("after Return") << openEditors(grid);
+        return seen + state(grid);
+    };
+
+    Grid fast;
+    QTableWidget reference;
+    const QStringList fastSeen = edited(fast, [&] {
+        onRows ? fast.removeRows(removed) : fast.removeColumns(removed);
+    });
+    const QStringList referenceSeen = edited(reference, [&] {
+        for (auto it = removed.crbegin(); it != removed.crend(); ++it)
+            onRows ? reference.removeRow(*it) : reference.removeColumn(*it);
+    });
+    QVERIFY(!referenceSeen.contains(QStringLiteral("no editor")));
+    QCOMPARE(fastSeen, referenceSeen);
 }
 
 namespace {

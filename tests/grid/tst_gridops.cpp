@@ -95,6 +95,15 @@ QStringList state(const QTableWidget &grid)
     return lines;
 }
 
+// Every other row from the top: as many runs of one row.
+QList<int> everyOtherRow(int runs)
+{
+    QList<int> rows;
+    for (int run = 0; run < runs; ++run)
+        rows << 2 * run;
+    return rows;
+}
+
 // Each cell's open editor and its text.
 QStringList openEditors(const QTableWidget &grid)
 {
@@ -149,10 +158,7 @@ void tst_GridOps::matchesOneAtATime_data()
             numbers << row;
         return numbers;
     };
-    QList<int> runs32; // every other row from the top
-    for (int row = 0; row < 64; row += 2)
-        runs32 << row;
-    const QList<int> runs33 = runs32 + QList<int>{64};
+    const QList<int> runs32 = everyOtherRow(32), runs33 = everyOtherRow(33);
     for (int seed = 0; seed < 3; ++seed) {
         QTest::addRow("remove most rows, kept rows on both sides, seed %d", seed)
             << "remove given rows" << 40 << 3 << 0 << span(2, 37);
@@ -237,9 +243,7 @@ void tst_GridOps::editorThroughRemoval_data()
     QTest::addColumn<int>("editedRow");
     QTest::addColumn<int>("editedColumn");
 
-    QList<int> runs33; // every other row from the top
-    for (int row = 0; row <= 64; row += 2)
-        runs33 << row;
+    const QList<int> runs33 = everyOtherRow(33);
     QTest::newRow("columns, the edited cell kept") << false << 12 << QList<int>{0, 2, 5} << 3 << 4;
     QTest::newRow("columns, the edited cell removed") << false << 12 << QList<int>{1, 4} << 3 << 4;
     QTest::newRow("every column") << false << 12 << QList<int>{0, 1, 2, 3, 4, 5} << 3 << 4;

@@ -58,19 +58,6 @@ private:
     QVector<int> sourceNumbers;
 };
 
-// Deletes the items of rows first..last, leaving their cells empty; the
-// view is not told cell by cell but by what the caller does next.
-void deleteItems(QTableWidget *grid, int first, int last, ProgressCount &count)
-{
-    const QSignalBlocker blocker(grid->model());
-    const int columnCount = grid->columnCount();
-    for (int row = first; row <= last; ++row) {
-        for (int column = 0; column < columnCount; ++column)
-            delete grid->takeItem(row, column);
-        count.add(columnCount);
-    }
-}
-
 // The sizes of the sections that differ from the default, under their new
 // numbers.
 QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumbering &numbers, int oldCount)
@@ -127,12 +114,12 @@ Grid::Grid(int rows, int columns, QWidget *parent)
 
 void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &progress)
 {
-    // Emptying the grid first drops every item of the earlier table, and so
-    // every pointer into the text kept for it; the columns are set while
-    // there are no rows, since the toolkit adds or removes columns row by row.
-    const qint64 oldCells = qint64(rowCount()) * this->columnCount();
-    ProgressCount count(progress, oldCells + qint64(rows.size()) * columnCount);
-    deleteItems(this, 0, rowCount() - 1, count);
+    // The earlier table's items leave the grid first, to be deleted on the
+    // disposal's thread while the new ones are made, and with them every
+    // reference into the text kept for it; the columns are set while there
+    // are no rows, since the toolkit adds or removes columns row by row.
+    itemtable::renumber(this, {}, {}, removedItems);
+    ProgressCount count(progress, qint64(rows.size()) * columnCount);
     loaded = rows;
     setRowCount(0);
     setColumnCount(columnCount);

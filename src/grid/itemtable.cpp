@@ -180,6 +180,8 @@ ItemDisposal::~ItemDisposal()
 void ItemDisposal::dispose(QVector<QTableWidgetItem *> items)
 {
     wait();
+    if (items.isEmpty())
+        return;
     batch = std::move(items);
     try {
         worker = std::thread([this] { deleteBatch(); });

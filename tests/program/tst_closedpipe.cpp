@@ -3,6 +3,8 @@
 // write are dropped, and it goes on. And lines written as the program
 // writes them into a pipe whose reader does not read: it still ends when it
 // is done. Unix only: elsewhere there is no SIGPIPE.
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -33,6 +35,18 @@ void tst_ClosedPipe::outputToClosedPipe()
     QFETCH(QByteArrayList, arguments);
     QFETCH(bool, ends);
 
+    // How each write to standard output ended, from a shim preloaded into
+    // the program: a write that killed it logs nothing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("writes.log"));
+    const auto writes = [&log] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
     int pipeEnds[2];
     QCOMPARE(::pipe(pipeEnds), 0);
     ::close(pipeEnds[0]); // no reader: a write raises SIGPIPE unless it is ignored
@@ -42,6 +56,9 @@ void tst_ClosedPipe::outputToClosedPipe()
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // For the child alone, taken away again once it is started.
+    ::setenv("STDOUTLOG_FILE", QFile::encodeName(log).constData(), 1);
+    ::setenv("LD_PRELOAD", STDOUTLOG_LIBRARY, 1);
 
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
@@ -52,21 +69,31 @@ void tst_ClosedPipe::outputToClosedPipe()
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
+    ::unsetenv("STDOUTLOG_FILE");
+    ::unsetenv("LD_PRELOAD");
 
     int status = 0;
     if (ends) {
         QCOMPARE(::waitpid(child, &status, 0), child);
     } else {
-        // The first line goes out before the window exists; the program lives on.
-        QTest::qWait(2000);
-        QCOMPARE(::waitpid(child, &status, WNOHANG), 0);
+        // The first line is written as the window comes up; once the write
+        // has failed, the program lives on.
+        pid_t ended = 0;
+        const auto settled = [&] { return !writes().isEmpty() || (ended = ::waitpid(child, &status, WNOHANG)) != 0; };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        QVERIFY2(ended == 0 && ::waitpid(child, &status, WNOHANG) == 0, "ended by its first write");
         ::kill(child, SIGTERM);
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, "ended before it was stopped");
+        QCOMPARE(writes(), QStringList{"failed 32"}); // EPIPE
         return;
     }
     QVERIFY2(!WIFSIGNALED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
     QCOMPARE(WEXITSTATUS(status), 0);
+    const QStringList tried = writes();
+    QVERIFY(!tried.isEmpty());
+    for (const QString &write : tried)
+        QCOMPARE(write, QStringLiteral("failed 32")); // EPIPE
 }
 
 void tst_ClosedPipe::readerThatDoesNotReadKeepsNothingRunning()

@@ -90,7 +90,7 @@ measure_grid() {
     # Left-aligned text leaves the right end of the last column white; the
     # last run there is the empty rest of the grid below the rows.
     mapfile -t rows < <(pixel_column $((window_width - 20)) | white_runs)
-    ((${#rows[@]} > 0)) || fail "no white grid found on the window"
+    ((${#rows[@]} > 0)) || return 1
     # The line just below the top of a row crosses no text; the row with the
     # most white runs there holds no current cell.
     for row in "${rows[@]}"; do
@@ -103,6 +103,15 @@ measure_grid() {
         printf 'columns=(%s)\n' "$(printf '"%s" ' "${columns[@]}")"
         printf 'rows=(%s)\n' "$(printf '"%s" ' "${rows[@]}")"
     } >"$work/grid"
+}
+
+# grid_shows COLUMNS ROWS: waits until a screenshot shows the grid with that
+# many columns and at least that many rows (the empty rest of the grid may
+# follow them), as it does once the window has painted a loaded table, and
+# measures it.
+grid_shows() {
+    measured() { measure_grid && source "$work/grid" && ((${#columns[@]} == $1 && ${#rows[@]} >= $2)); }
+    poll 5 measured "$1" "$2" || fail "no screenshot showed $1 columns and $2 rows: last ${columns[*]-}; ${rows[*]-}"
 }
 
 # cell_point ROW COLUMN: window coordinates of the middle of a cell.
@@ -173,11 +182,7 @@ import_through_dialog() {
     answer_dialog "$data/people.csv"
     expect_stdout "$offset" $'\n你选择的文件为:\n'"$data/people.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n'
     # The grid shows four rows of three cells, the header line included.
-    sleep 0.5
-    measure_grid
-    source "$work/grid"
-    ((${#columns[@]} == 3)) || fail "the screenshot shows ${#columns[@]} columns, not 3: ${columns[*]}"
-    ((${#rows[@]} >= 4)) || fail "the screenshot shows ${#rows[@]} rows, not 4: ${rows[*]}"
+    grid_shows 3 4
     heights=$(for row in "${rows[@]:0:4}"; do echo $((${row#* } - ${row% *})); done | sort -u | wc -l)
     ((heights == 1)) || fail "the first four rows differ in height: ${rows[*]}"
     if ((${#rows[@]} > 4)); then
@@ -207,9 +212,8 @@ scenario "Ctrl+C copies a range extended with shift+arrow keys" copy_keyboard_ra
 copy_one_cell() {
     click_cell 1 0
     expect_clipboard $'Anna\t\n'
-    # The clipboard stays the program's while it runs; a second reader gets
-    # the same text.
-    sleep 0.5
+    # The clipboard stays the program's while it runs; a second reader, once
+    # the first has its text, gets the same.
     [[ $(clipboard; echo .) == $'Anna\t\n.' ]] || fail "a second read of the clipboard differs"
 }
 scenario "Ctrl+C copies a single cell as a row of one" copy_one_cell
@@ -249,12 +253,14 @@ clone_add_and_save() {
 }
 scenario "clone a row, add a blank row, save through the file dialog" clone_add_and_save
 
-# While a large file (25 million cells, a load of a few seconds, long after
-# the progress window shows at half a second) loads, neither the keyboard
-# nor the mouse reaches the program: Escape and a right-click made while
-# the progress window shows wait for the load's end,
-# so the menu then offers every entry. (Escape used to close the progress
-# window, and the menu opened mid-load offering only the import entry.)
+# While a large file loads, neither the keyboard nor the mouse reaches the
+# program: Escape and a right-click made while the progress window shows
+# wait for the load's end, so the menu then offers every entry. (Escape used
+# to close the progress window, and the menu opened mid-load offering only
+# the import entry.) The program is stopped once the progress window is up
+# and the keys and the click are queued while it is, so the load has only
+# to outlast the window's half-second delay (the file's 25 million cells
+# take about a second here); how soon it ends after that does not matter.
 input_waits_for_long_load() {
     local offset menu height
     awk 'BEGIN {
@@ -269,11 +275,13 @@ input_waits_for_long_load() {
     choose_menu_entry 200 200 7 # 导入csv文件
     answer_dialog "$data/large.csv"
     poll 20 find_progress >/dev/null || fail "no window titled 请稍候 appeared while large.csv loaded"
+    kill -STOP "$(program_pid)"
     x key Escape
     # Near the top left, clear of the progress window in the middle.
     x mousemove --window "$main_window" 100 40 click 3
-    find_progress >/dev/null || fail "the progress window was gone right after the keys (or the load was too short to tell)"
-    while find_progress >/dev/null; do sleep 0.05; done
+    kill -CONT "$(program_pid)"
+    progress_gone() { ! find_progress >/dev/null; }
+    poll 60 progress_gone || fail "the progress window still shows 60 s into the load of large.csv"
     # A menu built during the load would offer only the import entry.
     poll 10 program_popup >/dev/null || fail "the right-click made during the load opened no menu after it"
     menu=$(program_popup)
@@ -319,9 +327,7 @@ edit_with_closed_streams() {
     main_window=$(cat "$work/main_window")
     choose_menu_entry 200 200 1 # 导入csv文件
     answer_dialog "$data/people.csv"
-    sleep 0.5
-    measure_grid
-    source "$work/grid"
+    grid_shows 3 4
     click_cell 1 1
     point=$(cell_point 1 1)
     choose_menu_entry ${point} 2 # 克隆所选列

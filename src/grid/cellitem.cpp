@@ -76,19 +76,22 @@ QTableWidgetItem *CellItem::clone() const
     return copy;
 }
 
-CellItem *CellItem::textCopy() const
+CellItem *CellItem::textCopyOf(const QTableWidgetItem *item)
 {
-    if (loadedAt_ != kOwnText)
-        return loaded(loadedAt_);
-    return new CellItem(QTableWidgetItem::data(Qt::DisplayRole).toString());
+    if (item->type() == Type) {
+        const auto *cell = static_cast<const CellItem *>(item);
+        if (cell->loadedAt_ != kOwnText)
+            return loaded(cell->loadedAt_);
+    }
+    return new CellItem(item->text());
 }
 
-GridTexts::GridTexts(const Grid *grid)
+ItemTextReader::ItemTextReader(const Grid *grid)
     : loaded(grid ? grid->loadedText() : csvformat::Rows())
 {
 }
 
-QStringView GridTexts::operator()(const QTableWidgetItem *item)
+QStringView ItemTextReader::operator()(const QTableWidgetItem *item)
 {
     if (item->type() == CellItem::Type) {
         const quint32 offset = static_cast<const CellItem *>(item)->loadedAt_;
@@ -97,11 +100,4 @@ QStringView GridTexts::operator()(const QTableWidgetItem *item)
     }
     storage = item->text();
     return storage;
-}
-
-CellItem *textCopy(const QTableWidgetItem *item)
-{
-    if (item->type() != CellItem::Type)
-        return new CellItem(item->text());
-    return static_cast<const CellItem *>(item)->textCopy();
 }

@@ -32,12 +32,12 @@ public:
     void setData(int role, const QVariant &value) override;
     // A copy that owns its text, fit for any grid.
     QTableWidgetItem *clone() const override;
-    // A new item with the same text, for the same grid: loaded text is
+    // A new item with the item's text, for the same grid: loaded text is
     // shared, not copied.
-    CellItem *textCopy() const;
+    static CellItem *textCopyOf(const QTableWidgetItem *item);
 
 private:
-    friend class GridTexts;
+    friend class ItemTextReader;
     static constexpr quint32 kOwnText = 0xFFFFFFFF;
     struct LoadedField {};
     CellItem(LoadedField, quint32 offset);
@@ -46,10 +46,10 @@ private:
 };
 
 // Reads the texts of a grid's items, many at a time.
-class GridTexts
+class ItemTextReader
 {
 public:
-    explicit GridTexts(const Grid *grid);
+    explicit ItemTextReader(const Grid *grid);
 
     // The item's text, valid until the next call.
     QStringView operator()(const QTableWidgetItem *item);
@@ -58,9 +58,5 @@ private:
     csvformat::Rows loaded;
     QString storage;
 };
-
-// A new item with the item's text, for the same grid: loaded text is shared,
-// not copied.
-CellItem *textCopy(const QTableWidgetItem *item);
 
 #endif

@@ -96,7 +96,7 @@ public:
     {
         items.push_back(nullptr); // room first, so that a copy never goes astray
         if (item)
-            items.back() = textCopy(item);
+            items.back() = CellItem::textCopyOf(item);
     }
     // The copy of the index-th item added, now the caller's.
     QTableWidgetItem *take(qint64 index) { return std::exchange(items[size_t(index)], nullptr); }
@@ -216,7 +216,7 @@ void Grid::removeColumns(const QList<int> &columns, const Progress &progress)
     rebuild({}, columns, progress);
 }
 
-void Grid::settle()
+void Grid::waitForRemovedItems()
 {
     removedItems.wait();
 }

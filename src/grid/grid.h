@@ -68,7 +68,7 @@ public:
     // Removed items are deleted on a thread of their own after the command
     // that removed them has returned; this waits until they are, so that
     // the memory left is what it seems.
-    void settle();
+    void waitForRemovedItems();
 
 private:
     void rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress);

@@ -57,7 +57,7 @@ RangeText::RangeText(const Grid *grid, const QTableWidgetSelectionRange &range)
     for (int run = 0; run <= runs; ++run)
         runRows.push_back(top + int(qint64(rows) * run / runs));
     std::vector<qint64> lengths(static_cast<size_t>(runs), 0);
-    forEachRun([&](QTableWidgetItem *const *cells, GridTexts &itemText, int run, int firstRow, int endRow) {
+    forEachRun([&](QTableWidgetItem *const *cells, ItemTextReader &itemText, int run, int firstRow, int endRow) {
         // A TAB after each cell, an LF after each row.
         qint64 length = qint64(endRow - firstRow) * (right - left + 2);
         for (int row = firstRow; row < endRow; ++row) {
@@ -78,7 +78,7 @@ QString RangeText::text() const
 {
     QString text(int(length()), Qt::Uninitialized);
     QChar *const begin = text.data();
-    forEachRun([&](QTableWidgetItem *const *cells, GridTexts &itemText, int run, int firstRow, int endRow) {
+    forEachRun([&](QTableWidgetItem *const *cells, ItemTextReader &itemText, int run, int firstRow, int endRow) {
         QChar *out = begin + runStarts[size_t(run)];
         for (int row = firstRow; row < endRow; ++row) {
             QTableWidgetItem *const *rowCells = cells + qint64(row) * columnCount;
@@ -97,14 +97,14 @@ QString RangeText::text() const
 }
 
 void RangeText::forEachRun(
-    const std::function<void(QTableWidgetItem *const *cells, GridTexts &, int run, int firstRow, int endRow)> &work) const
+    const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow, int endRow)> &work) const
 {
     QTableWidgetItem *const *const cells = grid->cells();
     // The grid is only read meanwhile, for the calling thread waits for the
     // others; each run has a reader of its own, made here.
     const int runs = int(runRows.size()) - 1;
-    const GridTexts reader(grid);
-    std::vector<GridTexts> readers(static_cast<size_t>(runs), reader);
+    const ItemTextReader reader(grid);
+    std::vector<ItemTextReader> readers(static_cast<size_t>(runs), reader);
     parallel::forEachIndex(runs, [&](int run, bool) {
         work(cells, readers[size_t(run)], run, runRows[size_t(run)], runRows[size_t(run) + 1]);
     });

@@ -35,7 +35,7 @@ private:
     const int columnCount;
     const QString emptyCellText;
     const qsizetype pieceUnits;
-    GridTexts itemText;
+    ItemTextReader itemText;
     csvformat::TextBuilder text;
     int row = 0;
     int column = 0;
@@ -58,7 +58,7 @@ private:
     // Calls work(the grid's table of item pointers, a reader of the run's
     // own, run, first row, end row) for each run of rows, side by side.
     void forEachRun(
-        const std::function<void(QTableWidgetItem *const *cells, GridTexts &, int run, int firstRow, int endRow)>
+        const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow, int endRow)>
             &work) const;
 
     const Grid *grid;

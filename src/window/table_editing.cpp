@@ -116,7 +116,7 @@ void Table::copy_cols()
         // Two lines for every copied cell, written in pieces rather than one
         // by one; writing them takes far longer than placing the copies.
         const consoleout::LineBatch lines;
-        GridTexts itemText(tableWidget);
+        ItemTextReader itemText(tableWidget);
         const int columnCount = tableWidget->columnCount();
         const int firstCopy = columnCount - columns.size();
         ProgressCount count(work.reporter(), qint64(columns.size()) * rowCount);

@@ -100,7 +100,7 @@ void Table::reportFailure(const QString &text)
 QString Table::memoryRefusal(qint64 needed,
                              const std::function<QString(qint64 neededMb, qint64 availableMb)> &refusal) const
 {
-    tableWidget->settle(); // what the last command removed is freed first
+    tableWidget->waitForRemovedItems(); // what the last command removed is freed first
     std::int64_t available = 0;
     if (memoryinfo::fits(needed, &available))
         return QString();

@@ -349,7 +349,7 @@ void tst_GridOps::removedItemsDeleted()
                 grid.setItem(row, column, new CountedItem(deletions));
         }
         onRows ? grid.removeRows(removed) : grid.removeColumns(removed);
-        grid.settle();
+        grid.waitForRemovedItems();
         QCOMPARE(deletions.load(), deleted);
         for (int row = 0; row < grid.rowCount(); ++row) {
             for (int column = 0; column < grid.columnCount(); ++column)
@@ -384,7 +384,7 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
 
     // A copy for the same grid, as the clone commands place it.
     grid.setRowCount(3);
-    QTableWidgetItem *copy = textCopy(item);
+    QTableWidgetItem *copy = CellItem::textCopyOf(item);
     grid.setItem(2, 0, copy);
     QCOMPARE(copy->text(), QStringLiteral("甲"));
 
@@ -398,7 +398,7 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     QCOMPARE(itemChanged.count(), 1);
     item->setText(QStringLiteral("乙")); // the same text again changes nothing
     QCOMPARE(changed.count(), 1);
-    GridTexts itemText(&grid);
+    ItemTextReader itemText(&grid);
     QCOMPARE(itemText(item), QStringLiteral("乙"));
     QCOMPARE(itemText(copy), QStringLiteral("甲"));
     QCOMPARE(copy->text(), QStringLiteral("甲"));
@@ -411,7 +411,7 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
     QCOMPARE(clone->type(), int(CellItem::Type));
     QCOMPARE(clone->text(), QStringLiteral("d"));
     QCOMPARE(clone->toolTip(), QStringLiteral("tip"));
-    QCOMPARE(GridTexts(&grid)(clone.get()), QStringLiteral("d"));
+    QCOMPARE(ItemTextReader(&grid)(clone.get()), QStringLiteral("d"));
 }
 
 // Read in pieces of any size, the grid gives the text it gives read whole;

@@ -5,6 +5,7 @@
 // is a plain one. Its permissions (ACL) are kept the same way, by ReplaceFileW;
 // wine keeps no ACLs on its files, so only Windows shows that.
 #include "platform/fileio.h"
+#include "platform/filereplace.h"
 #include "support/filecontents.h"
 #include "support/wholefile.h"
 
@@ -12,7 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <thread>
+#include <memory>
 
 #include <windows.h>
 
@@ -44,6 +45,42 @@ FILETIME creationTime(const QString &path)
     GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data);
     return data.ftCreationTime;
 }
+
+// The new file as filereplace opens it, which lets go of the old file held
+// the first time putting it in place waits for a refusal to pass, as the
+// program that held it would a moment later.
+class LetsGoWhenRefused : public filereplace::FileBeside
+{
+public:
+    LetsGoWhenRefused(std::unique_ptr<filereplace::FileBeside> file, HANDLE held, bool *refused)
+        : file(std::move(file))
+        , held(held)
+        , refused(refused)
+    {
+    }
+
+    bool write(const char *data, qint64 size, filereplace::Failure *failure) override
+    {
+        return file->write(data, size, failure);
+    }
+    bool putInPlace(const Progress &progress, filereplace::Failure *failure) override
+    {
+        return file->putInPlace(
+            [this, &progress](qint64 done, qint64 total) {
+                if (!*refused)
+                    CloseHandle(held);
+                *refused = true;
+                if (progress)
+                    progress(done, total);
+            },
+            failure);
+    }
+
+private:
+    std::unique_ptr<filereplace::FileBeside> file;
+    HANDLE held;
+    bool *refused;
+};
 
 } // namespace
 
@@ -111,13 +148,19 @@ void tst_SavedFile::waitsForShortLivedOpener()
     // with nobody, for a moment.
     const HANDLE held = CreateFileW(native(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     QVERIFY(held != INVALID_HANDLE_VALUE);
-    std::thread opener([held] {
-        Sleep(300);
-        CloseHandle(held);
+    bool refused = false;
+    fileio::NewFile file(path, {}, [&](const QString &besidePath, filereplace::Failure *failure) {
+        std::unique_ptr<filereplace::FileBeside> beside = filereplace::openBeside(besidePath, failure);
+        if (beside)
+            beside = std::make_unique<LetsGoWhenRefused>(std::move(beside), held, &refused);
+        return beside;
     });
-    const QString error = writeWholeFile(path, kNew);
-    opener.join();
-    QCOMPARE(error, QString());
+    QVERIFY(file.write(kNew));
+    file.commit();
+    if (!refused)
+        CloseHandle(held);
+    QVERIFY2(refused, "the old file was replaced while another program held it");
+    QCOMPARE(file.error(), QString());
     QCOMPARE(readAll(path), kNew);
 }
 

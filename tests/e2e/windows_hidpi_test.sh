@@ -32,9 +32,13 @@ menu_size() {
     has_main() { [[ -n $(find_main) ]]; }
     poll 30 has_main || fail "no editor window appeared at $dpi DPI"
     main=$(find_main)
-    sleep 1
-    x mousemove --window "$main" 300 200 click 3
-    poll 10 program_popup >/dev/null || fail "no context menu appeared at $dpi DPI"
+    # A click that comes before the window takes input is lost: right-click
+    # again until the menu shows.
+    menu_opened() {
+        x mousemove --window "$main" 300 200 click 3
+        poll 1 program_popup >/dev/null
+    }
+    poll 10 menu_opened || fail "no context menu appeared at $dpi DPI"
     menu=$(program_popup)
     eval "$(x getwindowgeometry --shell "$menu")"
     if [[ -n $shots ]]; then

@@ -3,8 +3,8 @@
 #include "grid/grid.h"
 
 // The Itanium C++ ABI of GCC and Clang (MinGW's too) lays a derived class's
-// members into its base's tail padding, so that a cell costs no more than the
-// toolkit's own item. MSVC does not: there each cell takes 8 bytes more, and
+// members into its base's tail padding, so that a cell costs no more than a
+// QTableWidgetItem. MSVC does not: there each cell takes 8 bytes more, and
 // the memory estimates are that much short (an MSVC build is not tested).
 #if defined(__GNUC__) || defined(__clang__)
 static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem),
@@ -68,7 +68,8 @@ void CellItem::setData(int role, const QVariant &value)
 
 QTableWidgetItem *CellItem::clone() const
 {
-    // The base class's copy takes the other roles and the flags but not the type.
+    // QTableWidgetItem::operator= takes the other roles and the flags but not
+    // the type.
     auto *copy = new CellItem;
     static_cast<QTableWidgetItem &>(*copy) = *this;
     if (loadedAt_ != kOwnText)

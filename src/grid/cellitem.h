@@ -9,31 +9,29 @@
 
 class Grid;
 
-// A grid item for a cell. A field of a loaded file is not copied: the item
-// holds only the field's offset in the file's decoded text, which its Grid
-// keeps (Grid::loadedText), in the base class's tail padding, so a loaded
-// cell costs no more than a bare item. An item that the user edits, or that
-// a command makes with a text of its own, keeps its text in the generic
-// role values. It behaves like any item: the text edits, clones and saves
-// as usual, and the view learns of every change. A loaded item reads its
-// text through its grid, so it shows nothing while out of one.
+// A field of a loaded file is not copied: the item holds only the field's
+// offset in the file's decoded text, which its Grid keeps
+// (Grid::loadedText), in QTableWidgetItem's tail padding, so a loaded cell
+// costs no more than a bare QTableWidgetItem. An item that the user edits,
+// or that a command makes with a text of its own, keeps its text in
+// QTableWidgetItem's role values, as any item does, and setData still
+// emits the model's dataChanged. A loaded item reads its text through its
+// grid (QTableWidgetItem::tableWidget), so it shows nothing while out of one.
 class CellItem : public QTableWidgetItem
 {
 public:
     static constexpr int Type = QTableWidgetItem::UserType + 1;
 
     explicit CellItem(const QString &text = QString());
-    // An item showing the field at the offset in the text kept for its grid.
     static CellItem *loaded(quint32 offset);
     CellItem(const CellItem &) = delete; // the base copy would lose the type; use clone()
     CellItem &operator=(const CellItem &) = delete;
 
     QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
-    // A copy that owns its text, fit for any grid.
+    // Owns its text, fit for any grid.
     QTableWidgetItem *clone() const override;
-    // A new item with the item's text, for the same grid: loaded text is
-    // shared, not copied.
+    // For the same grid: loaded text is shared, not copied.
     static CellItem *textCopyOf(const QTableWidgetItem *item);
 
 private:

@@ -34,7 +34,6 @@ public:
     }
 
     int newCount() const { return sourceNumbers.size(); }
-    // The old number of each new one.
     const QVector<int> &sources() const { return sourceNumbers; }
     bool kept(int old) const { return keptBefore[old + 1] > keptBefore[old]; }
     int renumbered(int old) const { return keptBefore[old]; }
@@ -44,8 +43,9 @@ public:
     QPair<int, int> span(int old, int oldLast) const { return {keptBefore[old], keptBefore[oldLast + 1] - 1}; }
 
     // Where the current cell goes when its row or column is removed: the
-    // nearest kept one before it, else the first kept one, else none. This
-    // is where removing one at a time from the last to the first leaves it.
+    // nearest kept one before it, else the first kept one, else none, as
+    // QItemSelectionModel moves it when they are removed one at a time from
+    // the last to the first.
     int replacementFor(int old) const
     {
         if (keptBefore[old] > 0)
@@ -58,8 +58,8 @@ private:
     QVector<int> sourceNumbers;
 };
 
-// The sizes of the sections that differ from the default, under their new
-// numbers.
+// The QHeaderView sections whose size differs from the default, under their
+// new numbers.
 QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumbering &numbers, int oldCount)
 {
     QVector<QPair<int, int>> sizes; // new number, size
@@ -72,8 +72,8 @@ QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumb
     return sizes;
 }
 
-// A few runs of adjacent rows are removed one run at a time, as the toolkit
-// removes them; more are cheaper in one rebuild.
+// A few runs of adjacent rows are removed one run at a time, as
+// QTableWidget::removeRow removes them; more are cheaper in one rebuild.
 constexpr int kRunsRemovedDirectly = 32;
 
 // New items with the texts of cells, in order, made before the grid changes:
@@ -91,7 +91,6 @@ public:
     ItemCopies(const ItemCopies &) = delete;
     ItemCopies &operator=(const ItemCopies &) = delete;
 
-    // A copy of the item; for none, none.
     void add(const QTableWidgetItem *item)
     {
         items.push_back(nullptr); // room first, so that a copy never goes astray
@@ -117,7 +116,7 @@ void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &pr
     // The earlier table's items leave the grid first, to be deleted on the
     // disposal's thread while the new ones are made, and with them every
     // reference into the text kept for it; the columns are set while there
-    // are no rows, since the toolkit adds or removes columns row by row.
+    // are no rows, since QTableModel inserts or removes columns row by row.
     itemtable::renumber(this, {}, {}, removedItems);
     ProgressCount count(progress, qint64(rows.size()) * columnCount);
     loaded = rows;
@@ -165,7 +164,8 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
     }
 
     const int firstTarget = rows ? rowCount() : columnCount();
-    // Appending at the bottom shifts nothing, so the toolkit does it in one step.
+    // Appending at the bottom shifts nothing, so QTableModel::insertRows does
+    // it in one step.
     if (rows)
         setRowCount(firstTarget + sources.size());
     else
@@ -221,10 +221,9 @@ void Grid::waitForRemovedItems()
     removedItems.wait();
 }
 
-// Rebuilds the grid without the removed rows and columns, moving each kept
-// item's pointer once (itemtable.h). The selection, the current cell, the
-// sizes the user gave rows and columns, and the scroll position follow their
-// cells.
+// The selection, the current cell and the sizes the user gave rows and
+// columns follow their cells; the scroll position stays unless the current
+// cell went.
 void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress)
 {
     const int oldRowCount = rowCount();
@@ -257,7 +256,7 @@ void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColum
     const int verticalScroll = verticalScrollBar()->value();
     const int horizontalScroll = horizontalScrollBar()->value();
 
-    // Dropping the old selection first spares the selection model from
+    // Dropping the old selection first spares QItemSelectionModel from
     // adjusting it range by range as every row and column goes.
     selection->clearSelection();
     itemtable::renumber(this, rows.sources(), columns.sources(), removedItems, progress);

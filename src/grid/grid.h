@@ -9,43 +9,39 @@
 #include <QList>
 #include <QTableWidget>
 
-// The table the editor holds: the toolkit's grid, each cell an item or empty,
-// which owns the text of the file last loaded into it (its loaded items point
-// into that text, cellitem.h) and does the work that touches many cells at
-// once. The toolkit inserts or removes a column by moving every later cell
-// once per row, and a row by moving every later cell, so many rows or any
+// The QTableWidget the editor shows (Table::tableWidget). It owns the text of
+// the file last loaded into it, which its loaded items point into
+// (cellitem.h), and does the work that touches many cells at once.
+// QTableWidget::insertColumn and removeColumn move every later item pointer
+// once per row, and removeRow moves every later pointer, so many rows or any
 // column cost time that grows with the square of the table; these functions
-// move each item pointer once instead (itemtable.h), and the grid, its
-// selection, current cell and the sizes of its rows and columns come out as
-// the toolkit's one-at-a-time path leaves them. Progress is reported every
-// few thousand cells, where every cell holds a live item or none. What they
-// allocate of their own (copies, the new table of pointers) they allocate
-// before the grid changes, so that running out of memory (std::bad_alloc)
-// leaves the grid as it was; the toolkit's own growth cannot be caught, and
-// the commands check the memory left before they start (gridmemory.h). The
-// texts read out in bulk are in gridtext.h.
+// move each pointer once instead (itemtable.h). The grid, its selection,
+// current cell, the sizes of its rows and columns, and an open cell editor,
+// which stays on its cell, come out as QTableWidget's own removeRow and
+// removeColumn leave them. Progress is reported only while every cell holds
+// a live item or none. What they allocate of their own (copies, the new
+// table of pointers) they allocate before the grid changes, so that
+// std::bad_alloc leaves the grid as it was; Qt's own growth cannot be
+// caught, so the commands check the memory left first (gridmemory.h).
 class Grid : public QTableWidget
 {
     Q_OBJECT
 
 public:
-    // The toolkit keeps one pointer per cell, rows times columns, in one
-    // QVector (QTableModel::tableItems).
+    // QTableModel::tableItems keeps one pointer per cell, rows times
+    // columns, in one QVector.
     static constexpr qint64 kMaxCells = qtlimits::kMaxArrayBytes / qint64(sizeof(void *));
 
     explicit Grid(int rows = 0, int columns = 0, QWidget *parent = nullptr);
 
-    // The item of each cell or none, row after row, columnCount() a row,
-    // read straight from the toolkit's table of pointers (itemtable.h); valid
-    // until the grid changes.
+    // QTableModel::tableItems: the item of each cell or none, row after row,
+    // columnCount() a row; valid until the grid changes.
     QTableWidgetItem *const *cells() const { return itemtable::cells(this); }
 
-    // The rows of the file last loaded, whose text the loaded items show.
     const csvformat::Rows &loadedText() const { return loaded; }
 
-    // Replaces the contents: one row per parsed row, columnCount columns, an
-    // item for every field and an empty cell past the end of a short row.
-    // The items point into the rows' text, which the grid keeps from now on.
+    // An item for every field, an empty cell past the end of a short row;
+    // the items point into the rows' text, which the grid keeps from now on.
     void fill(const csvformat::Rows &rows, int columnCount, const Progress &progress = {});
 
     // The cells holding an item in the rows (Qt::Vertical) or the columns
@@ -57,17 +53,15 @@ public:
     // of -1 appends a blank one. Empty cells stay empty in the copy.
     void appendCopies(const QList<int> &sources, Qt::Orientation orientation, const Progress &progress = {});
 
-    // Appends count blank columns at the right.
     void appendColumns(int count, const Progress &progress = {});
 
-    // Removes the rows or columns (ascending, without duplicates); numbers
-    // that name no row or column are ignored.
+    // The numbers ascending, without duplicates; numbers that name no row
+    // or column are ignored.
     void removeRows(const QList<int> &rows, const Progress &progress = {});
     void removeColumns(const QList<int> &columns, const Progress &progress = {});
 
     // Removed items are deleted on a thread of their own after the command
-    // that removed them has returned; this waits until they are, so that
-    // the memory left is what it seems.
+    // has returned; waiting for them makes the memory left what it seems.
     void waitForRemovedItems();
 
 private:

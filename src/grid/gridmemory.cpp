@@ -6,8 +6,7 @@ namespace gridmemory {
 
 namespace {
 
-// The toolkit's table of item pointers for this many cells as allocated:
-// QVector grows to the next power of two of bytes. Windows commits all of
+// QTableModel::tableItems for this many cells as allocated: QVector grows to the next power of two of bytes. Windows commits all of
 // it, and refuses what it cannot commit; Linux only what is touched.
 qint64 pointerTableBytes(qint64 cells)
 {

@@ -55,8 +55,8 @@ public:
     QString text() const;
 
 private:
-    // Calls work(the grid's table of item pointers, a reader of the run's
-    // own, run, first row, end row) for each run of rows, side by side.
+    // Calls work(Grid::cells(), a reader of the run's own, run, first row,
+    // end row) for each run of rows, side by side.
     void forEachRun(
         const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow, int endRow)>
             &work) const;

@@ -4,10 +4,11 @@
 class QTableWidget;
 class QTableWidgetItem;
 
-// Places many items in the grid at once: each item goes straight into the
-// toolkit's table of pointers (itemtable.h), and the view is told of the
-// whole changed rectangle once when the batch ends, rather than once per
-// item. The grid's size must not change meanwhile.
+// Places many items in the grid at once: each item goes straight into
+// QTableModel::tableItems (itemtable.h), with the model's signals blocked,
+// and one dataChanged for the whole changed rectangle is emitted when the
+// batch ends, rather than one per item. The grid's size must not change
+// meanwhile.
 class ItemBatch
 {
 public:
@@ -16,14 +17,14 @@ public:
     ItemBatch(const ItemBatch &) = delete;
     ItemBatch &operator=(const ItemBatch &) = delete;
 
-    // Puts the item in the cell, deleting the cell's earlier item.
+    // Deletes the cell's earlier item.
     void place(int row, int column, QTableWidgetItem *item);
 
 private:
     QTableWidget *grid;
     bool wasBlocked;
-    // The toolkit's table of pointers, written to directly; none where the
-    // grid sorts, which only the toolkit's setItem knows how to do.
+    // QTableModel::tableItems; null where the grid sorts, which only
+    // QTableWidget::setItem knows how to do.
     QTableWidgetItem **cells;
     int columnCount;
     int top, left, bottom = -1, right = -1;

@@ -16,7 +16,7 @@ static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSIO
 
 namespace {
 
-// The members the toolkit keeps private that the table of pointers needs.
+// The private members of QTableModel and QTableWidgetItem used here.
 // An explicit instantiation may name a private member (C++17 [temp.explicit]
 // paragraph 14); the friend function it defines hands the member on.
 template <typename Tag, typename Tag::Type member>
@@ -57,7 +57,8 @@ template struct Exposed<VerticalHeaderItems, &QTableModel::verticalHeaderItems>;
 template struct Exposed<ItemView, &QTableWidgetItem::view>;
 template struct Exposed<ItemPrivate, &QTableWidgetItem::d>;
 
-// The model's notices around a change of shape, which only a model may send.
+// QAbstractItemModel's protected begin/end calls around a change of shape,
+// which only a model may make.
 struct ModelNotices : QAbstractItemModel
 {
     using QAbstractItemModel::beginInsertColumns;
@@ -70,13 +71,14 @@ struct ModelNotices : QAbstractItemModel
     using QAbstractItemModel::endRemoveColumns;
 };
 
-// Where the item's pointer is: the model's hint for finding it without a search.
+// QTableWidgetItemPrivate::id, QTableModel::index's hint for finding the
+// item's pointer without a search.
 void placedAt(QTableWidgetItem *item, int index)
 {
     (item->*memberOf(ItemPrivate()))->id = index;
 }
 
-// The header items of the new rows or columns, and which old ones are kept.
+// Also marks which old ones are kept.
 QVector<QTableWidgetItem *> renumberedHeaders(const QVector<QTableWidgetItem *> &old, const QVector<int> &sources,
                                               QVector<bool> &kept)
 {
@@ -90,14 +92,15 @@ QVector<QTableWidgetItem *> renumberedHeaders(const QVector<QTableWidgetItem *> 
     return headers;
 }
 
-// Where an old row or column went: its new number, or -1 when it went.
+// An old row's or column's new number, or -1 when it went.
 int newNumber(const QVector<int> &sources, int old)
 {
     const auto found = std::find(sources.cbegin(), sources.cend(), old);
     return found == sources.cend() ? -1 : int(found - sources.cbegin());
 }
 
-// An editor (or a widget set on a cell) that the view keeps on a cell.
+// An editor (or a widget set with setIndexWidget, isStatic) that the
+// QAbstractItemView keeps on a cell.
 struct CellEditor
 {
     QWidget *widget;
@@ -106,11 +109,11 @@ struct CellEditor
 };
 
 // Takes from the view the editors of the cells that renumbering keeps, with
-// their cells' new places, so that the notices that every row and column
-// goes do not close them: the toolkit's own removal of rows or columns
-// keeps such an editor, and what was typed in it, on its cell. The view's
-// hashes (QAbstractItemViewPrivate::editorIndexHash and indexEditorHash)
-// hold the few editors open.
+// their cells' new places, so that the rowsAboutToBeRemoved and
+// columnsAboutToBeRemoved of every row and column do not close them:
+// QTableWidget::removeRow and removeColumn keep such an editor, and what
+// was typed in it, on its cell. QAbstractItemViewPrivate::editorIndexHash
+// and indexEditorHash hold the few editors open.
 QVector<CellEditor> takeKeptEditors(QTableWidget *grid, const QVector<int> &rowSources,
                                     const QVector<int> &columnSources)
 {
@@ -130,8 +133,7 @@ QVector<CellEditor> takeKeptEditors(QTableWidget *grid, const QVector<int> &rowS
     return kept;
 }
 
-// Gives the editors back to the view on their cells, as QAbstractItemView
-// registers an editor it opens.
+// As QAbstractItemViewPrivate::addEditor registers an editor it opens.
 void giveBackEditors(QTableWidget *grid, const QVector<CellEditor> &editors)
 {
     auto *view = static_cast<QAbstractItemViewPrivate *>(QWidgetPrivate::get(grid));
@@ -166,8 +168,8 @@ void discard(QTableWidgetItem *item)
 {
     if (!item)
         return;
-    // An item that still named its grid would have the model search for it
-    // among every cell as it goes.
+    // An item that still named its grid would have QTableModel::removeItem
+    // search every cell for it as it goes.
     item->*memberOf(ItemView()) = nullptr;
     delete item;
 }
@@ -260,9 +262,9 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
         }
     }
 
-    // The model tells its views what the toolkit's own setRowCount(0),
+    // The model tells its views what QTableWidget's own setRowCount(0),
     // setColumnCount(0) and then the new counts would: every row and column
-    // goes, with the selection, the current cell, the sections' sizes and the
+    // goes, with the selection, the current cell, the section sizes and the
     // editors of cells that go, and the new ones come.
     const QVector<CellEditor> keptEditors = takeKeptEditors(grid, rowSources, columnSources);
     QVector<QTableWidgetItem *> oldItems, oldRowHeaders, oldColumnHeaders;
@@ -322,8 +324,6 @@ void removeRows(QTableWidget *grid, int first, int count, ItemDisposal &disposal
     const int start = first * columnCount;
     const int removedCells = count * columnCount;
     const int keptCells = items.size() - removedCells;
-    // What is copied before the grid changes is the smaller part: the
-    // pointers to the removed items, or those to the kept ones.
     const bool copyKept = keptCells < removedCells;
     QVector<QTableWidgetItem *> copied(copyKept ? keptCells : removedCells);
     if (copyKept) {

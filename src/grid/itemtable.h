@@ -9,17 +9,19 @@
 class QTableWidget;
 class QTableWidgetItem;
 
-// The toolkit's own table of a grid's item pointers, one pointer a cell,
-// row after row, reached directly where its public functions would make a
-// model index for every cell read or placed, or move every later pointer
-// once per row. This is the one place that knows how Qt 5's QTableWidget
-// keeps its items (its private header); what it does leaves the grid, its
-// items and its views as the toolkit's own functions leave them.
+// QTableModel::tableItems, a QTableWidget's item pointers, one a cell, row
+// after row, reached directly where QTableWidget's public functions would
+// make a QModelIndex for every cell read or placed, or move every later
+// pointer once per row. This is the one place that reads Qt 5's private
+// qtablewidget_p.h and qabstractitemview_p.h; what it does leaves the grid,
+// its items and its views as QTableWidget's own functions leave them.
 namespace itemtable {
 
 // Deletes items that no grid holds any more on a thread of its own, so that
-// a command that removes many need not wait while they go. One batch at a
-// time: a new batch, wait() and the destructor wait for the one before.
+// a command that removes many need not wait while they go; an item is no
+// QObject, and once discard() has cleared its grid its destructor touches
+// nothing the grid uses. One batch at a time: a new batch, wait() and the
+// destructor wait for the one before.
 class ItemDisposal
 {
 public:
@@ -40,23 +42,21 @@ private:
     std::thread worker;
 };
 
-// The grid's table of pointers, row after row, ready to be written to: a
-// cell's pointer may be set to an item that adopt() has been told of.
+// QTableModel::tableItems, row after row, ready to be written to: a cell's
+// pointer may be set to an item that adopt() has been told of.
 QTableWidgetItem **cells(QTableWidget *grid);
 // The same for reading, from any thread while the grid does not change:
-// the grid's item() makes a model index for every cell, which work on
+// QTableWidget::item makes a QModelIndex for every cell, which work on
 // millions of cells feels.
 QTableWidgetItem *const *cells(const QTableWidget *grid);
-// Makes the item the grid's, at the index in cells(), as the toolkit's
-// setItem does, but without a notice to the views.
+// Makes the item the grid's, at the index in cells(), as QTableModel::setItem
+// does, but without emitting dataChanged.
 void adopt(QTableWidget *grid, QTableWidgetItem *item, int index);
-// Deletes an item that the grid's table of pointers no longer holds; none
-// is passed over.
+// Deletes an item that tableItems no longer holds; null is passed over.
 void discard(QTableWidgetItem *item);
 
-// Appends count blank columns at the right, moving each item pointer once.
-// The new table of pointers is made before the grid changes, so running
-// out of memory (std::bad_alloc) leaves the grid as it was. Progress is
+// Moves each item pointer once. The new table of pointers is made before the
+// grid changes, so std::bad_alloc leaves the grid as it was; progress is
 // reported while the grid is still as it was.
 void appendColumns(QTableWidget *grid, int count, const Progress &progress = {});
 
@@ -67,18 +67,18 @@ void appendColumns(QTableWidget *grid, int count, const Progress &progress = {})
 // no longer shown go to the disposal, and their header items are deleted.
 // The views learn of it as if every row and column had been removed and
 // the new ones inserted, so the selection, the current cell and the
-// sections' sizes are the caller's to set again; an editor open on a cell
-// that stays stays on it, as the toolkit's own removal keeps it, and the
-// others close unsaved. What is allocated comes before the grid changes, as
-// for appendColumns.
+// QHeaderView section sizes are the caller's to set again; an editor open
+// on a cell that stays stays on it, as QTableWidget::removeRow and
+// removeColumn keep it, and the others close unsaved. What is allocated
+// comes before the grid changes, as for appendColumns.
 void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<int> &columnSources,
               ItemDisposal &disposal, const Progress &progress = {});
 
-// Removes count rows from first on, as the toolkit's removeRows does,
-// handing their items to the disposal; of the pointers it copies the
-// smaller part, the removed ones or the kept ones, before the grid changes.
-// The later items' hints to where they are go stale, as the toolkit leaves
-// them (the model then searches for such an item when it changes).
+// Removes count rows from first on, as QTableModel::removeRows does, handing
+// their items to the disposal; of the pointers it copies the smaller part,
+// the removed ones or the kept ones, before the grid changes. The later
+// items' QTableWidgetItemPrivate::id hints go stale, as QTableModel leaves
+// them (QTableModel::index then searches for such an item).
 void removeRows(QTableWidget *grid, int first, int count, ItemDisposal &disposal);
 
 } // namespace itemtable

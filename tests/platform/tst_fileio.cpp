@@ -37,8 +37,8 @@ bool replacesPastMaxPath(const QString &folder)
 {
     const QString replaced = folder + QStringLiteral("/replaced");
     const QString replacement = folder + QStringLiteral("/replacement");
-    writeAll(replaced, "1");
-    writeAll(replacement, "2");
+    writeBytes(replaced, "1");
+    writeBytes(replacement, "2");
     const auto longForm = [](const QString &path) {
         return (QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(path)).toStdWString();
     };
@@ -108,7 +108,7 @@ void tst_FileIo::pathPastMaxPath()
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/table.csv");
     if (fileThere) {
-        writeAll(path, "old,file");
+        writeBytes(path, "old,file");
 #ifdef Q_OS_WIN
         if (!replacesPastMaxPath(folder))
             QSKIP("This system's ReplaceFileW takes no path past MAX_PATH (wine); Windows' does in the long form");
@@ -116,7 +116,7 @@ void tst_FileIo::pathPastMaxPath()
     }
 
     QCOMPARE(writeWholeFile(path, "a,b\r\n1,2"), QString());
-    QCOMPARE(readAll(path), QByteArray("a,b\r\n1,2"));
+    QCOMPARE(readBytes(path), QByteArray("a,b\r\n1,2"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"table.csv"});
 }
 
@@ -149,7 +149,7 @@ void tst_FileIo::keptWhenSavedOver()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
     const QString target = dir.filePath(QStringLiteral("target/table.csv"));
-    writeAll(target, "old,file");
+    writeBytes(target, "old,file");
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
 
     QString path = target;
@@ -174,7 +174,7 @@ void tst_FileIo::keptWhenSavedOver()
     const QStringList linkFolder = entries(QStringLiteral("links"));
 
     QCOMPARE(writeWholeFile(path, "a,b\n1,2"), QString());
-    QCOMPARE(readAll(target), QByteArray("a,b\n1,2"));
+    QCOMPARE(readBytes(target), QByteArray("a,b\n1,2"));
     struct stat info;
     QCOMPARE(::lstat(QFile::encodeName(target).constData(), &info), 0);
     QVERIFY(S_ISREG(info.st_mode));

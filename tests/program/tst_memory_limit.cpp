@@ -3,6 +3,8 @@
 // helper process under an address-space limit, as on a system without
 // overcommit, and the helper's own figures check the estimate the refusal
 // rests on against what filling the grid really takes.
+#include "support/filecontents.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -74,19 +76,11 @@ bool runProbe(const QStringList &arguments, QStringList *lines)
 
 } // namespace
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString tst_MemoryLimit::writeFile(const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    writeBytes(path, bytes);
+    return QTest::currentTestFailed() ? QString() : path;
 }
 
 void tst_MemoryLimit::initTestCase()

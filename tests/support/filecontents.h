@@ -6,18 +6,21 @@
 #include <QString>
 #include <QTest>
 
-// A file's bytes, read and written whole, for the tests of saving.
+// A file's bytes, read and written whole with QFile, for the tests' own
+// files (the program's are read and written through fileio).
 
-inline QByteArray readAll(const QString &path)
+// Empty when the file cannot be read.
+inline QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline void writeAll(const QString &path, const QByteArray &bytes)
+// Fails the test when the bytes cannot be written whole.
+inline void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 

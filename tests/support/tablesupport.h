@@ -1,6 +1,7 @@
 #ifndef TABLESUPPORT_H
 #define TABLESUPPORT_H
 
+#include "support/filecontents.h"
 #include "support/modalscript.h"
 
 #include <QByteArray>
@@ -74,8 +75,5 @@ QWidgetList strayWindows(const QWidget *except = nullptr);
 // A saved file's bytes for text whose rows are broken with LF: CR LF on
 // Windows.
 QByteArray savedBytes(QByteArray text);
-
-QByteArray readBytes(const QString &path);
-void writeBytes(const QString &path, const QByteArray &bytes);
 
 #endif

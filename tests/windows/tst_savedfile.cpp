@@ -98,7 +98,7 @@ void tst_SavedFile::keepsWhatWindowsKeeps()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("表格.csv"));
-    writeAll(path, kOld);
+    writeBytes(path, kOld);
     const std::wstring nativePath = native(path);
     // The mark Windows puts on a downloaded file.
     const QString stream = path + QStringLiteral(":Zone.Identifier");
@@ -120,20 +120,20 @@ void tst_SavedFile::keepsWhatWindowsKeeps()
         if (CompareFileTime(&created, &set) != 0)
             QSKIP("This system keeps no creation time of its own (wine); Windows does");
     } else {
-        writeAll(stream, mark);
-        if (readAll(stream) != mark || QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 1)
+        writeBytes(stream, mark);
+        if (readBytes(stream) != mark || QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 1)
             QSKIP("This system keeps no alternate data streams (wine makes a file of that name); Windows does");
     }
 
     QCOMPARE(writeWholeFile(path, kNew), QString());
-    QCOMPARE(readAll(path), kNew);
+    QCOMPARE(readBytes(path), kNew);
     if (kept == QLatin1String("hidden")) {
         QCOMPARE(GetFileAttributesW(nativePath.c_str()), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     } else if (kept == QLatin1String("creation time")) {
         const FILETIME after = creationTime(path);
         QCOMPARE(CompareFileTime(&created, &after), 0);
     } else {
-        QCOMPARE(readAll(stream), mark);
+        QCOMPARE(readBytes(stream), mark);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left beside it
 }
@@ -143,7 +143,7 @@ void tst_SavedFile::waitsForShortLivedOpener()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("table.csv"));
-    writeAll(path, kOld);
+    writeBytes(path, kOld);
     // As an antivirus scanner or an indexer does: the file is open, shared
     // with nobody, for a moment.
     const HANDLE held = CreateFileW(native(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -161,7 +161,7 @@ void tst_SavedFile::waitsForShortLivedOpener()
         CloseHandle(held);
     QVERIFY2(refused, "the old file was replaced while another program held it");
     QCOMPARE(file.error(), QString());
-    QCOMPARE(readAll(path), kNew);
+    QCOMPARE(readBytes(path), kNew);
 }
 
 void tst_SavedFile::readOnlyRefused()
@@ -169,12 +169,12 @@ void tst_SavedFile::readOnlyRefused()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("table.csv"));
-    writeAll(path, kOld);
+    writeBytes(path, kOld);
     QVERIFY(SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_READONLY));
     const QString error = writeWholeFile(path, kNew);
     SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     QVERIFY2(error.contains(QStringLiteral("文件是只读的")), qPrintable(error));
-    QCOMPARE(readAll(path), kOld);
+    QCOMPARE(readBytes(path), kOld);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -184,7 +184,7 @@ void tst_SavedFile::newFileIsPlain()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("new.csv"));
     QCOMPARE(writeWholeFile(path, kNew), QString());
-    QCOMPARE(readAll(path), kNew);
+    QCOMPARE(readBytes(path), kNew);
     const DWORD attributes = GetFileAttributesW(native(path).c_str());
     QVERIFY(!(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_READONLY)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -32,10 +32,7 @@ int main(int argc, char *argv[])
     }
     consoleout::writeLine(commandLine.runtype);
 
-    // Scale the whole window by the screen's pixel density and let icons give
-    // pixmaps at the screen's full resolution, with the factor rounded as
-    // suits the platform; all must be set before the application object
-    // exists.
+    // These must be set before the QApplication exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(scaleFactorRounding());

@@ -92,8 +92,8 @@ LongWork::~LongWork()
     if (closeRefused) {
         // Closed once the command has returned to the event loop it was
         // started from, and not in a dialog that the command opens next (the
-        // save dialog after gathering the grid): deferred deletion waits for
-        // exactly that.
+        // save dialog after gathering the grid): QObject::deleteLater waits
+        // for exactly that.
         auto *replay = new QObject(qApp);
         connect(replay, &QObject::destroyed, window, &QWidget::close);
         replay->deleteLater();

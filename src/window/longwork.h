@@ -12,20 +12,14 @@ class QProgressBar;
 class QWidget;
 
 // Keeps the window alive while a load, a save or a command on a large table
-// runs on the GUI thread: a wait cursor at once, and once the work has taken
-// half a second a small modal progress window titled "请稍候", made the
-// active window so that assistive tools announce it; it hands activation
-// back to the main window when the work is over. Progress reports serve the
-// event loop every 50 ms from the start, so the desktop never takes the
-// program for hung and assistive tools get their answers, the progress
-// window's text and value among them.
-//
-// Nothing but painting and such requests reaches the program meanwhile.
-// Progress reports leave real input queued for after the work, and while a
-// LongWork lives it refuses any input that is sent to a widget directly and
-// every close request: the progress window cannot be dismissed, and a
-// request to close the main window is carried out once the command that did
-// the work has returned.
+// runs on the GUI thread: a wait cursor at once and, once the work has taken
+// half a second, a window-modal QDialog titled "请稍候" with a QProgressBar.
+// Progress reports run QCoreApplication::processEvents every 50 ms from the
+// start, so the desktop never takes the program for hung and assistive tools
+// get their answers, while real input stays queued for after the work. An
+// event filter on qApp refuses any input sent to a widget directly and every
+// QCloseEvent: the progress window cannot be dismissed, and a request to
+// close the main window is carried out once the command has returned.
 // There is no cancel button: a half-filled grid would be worse than waiting.
 class LongWork : public QObject
 {
@@ -37,7 +31,6 @@ public:
     // the grid in order when it calls, since painting and assistive tools
     // look at it from here.
     void progress(qint64 done, qint64 total);
-    // The same, for work that takes a Progress.
     Progress reporter();
 
     // The progress window's object name, by which tests find it.

@@ -7,7 +7,7 @@
 #include <array>
 
 // The grid's context menu, in its order. An entry's text also names its
-// command in the notices that refuse it.
+// command in the messages that refuse it (Table::fitsGrid).
 struct MenuEntry {
     const char *text; // UTF-8
     void (Table::*command)();

@@ -11,10 +11,11 @@
 class QKeyEvent;
 class QPoint;
 
-// The editor's one window: a grid filling it, commanded through the grid's
-// context menu. The grid is the only model of the table and owns what was
-// loaded into it; `data` keeps the rows of the last successful load and
-// serves as the "table loaded" condition.
+// The editor's one window: a Grid filling it, commanded through its context
+// menu (generateMenu). The grid is the only model of the table and owns what
+// was loaded into it. `data` holds the rows of the load that followed the
+// last open dialog, empty when that was cancelled or failed, and is the
+// "table loaded" condition that offers the menu's other entries.
 class Table : public QWidget
 {
     Q_OBJECT
@@ -44,20 +45,22 @@ public slots:
     void save_csv();
 
 protected:
-    // The grid copies its current cell on Ctrl+C and then passes the key on
-    // to the window, where the whole first selected range replaces it.
+    // QAbstractItemView::keyPressEvent copies the current cell on Ctrl+C and
+    // then ignores the key, which comes to the window, where the whole first
+    // selected range replaces it.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void initUI();
+    // A QMessageBox::information titled 提示.
     void showNotice(const QString &text);
-    // A command that could not be done: a line on standard output and a notice.
+    // The text on standard output as well as in showNotice.
     void reportFailure(const QString &text);
     // Whether the grid can become rows x columns with newItems new items
-    // (gridmemory::reshapeBytes) within the toolkit's limits and the memory
-    // left; tells the user why not.
+    // within Grid::kMaxCells, QTableWidget's int counts and the memory left
+    // (gridmemory::reshapeBytes); tells the user why not.
     bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems);
-    // The notice refusing work that needs `needed` bytes more when the
+    // The message refusing work that needs `needed` bytes more when the
     // memory left is less; empty when it fits. `refusal` words it from the
     // megabytes needed and left.
     QString memoryRefusal(qint64 needed,

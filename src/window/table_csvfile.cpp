@@ -62,7 +62,7 @@ void Table::load_data(const QString &fileName_choose)
         QString text;
         bool alsoPrinted = false; // failures to read are also written to standard output
     };
-    // The notice is shown after the long work ends, without its wait cursor.
+    // The QMessageBox is shown after the LongWork ends, without its wait cursor.
     const Notice notice = [&]() -> Notice {
         LongWork work(this, QStringLiteral("正在导入 %1").arg(fileName_choose));
         csvformat::ParseResult parsed;

@@ -16,9 +16,9 @@
 QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 {
     const bool rows = flag != QLatin1String("col");
-    // The rows (or columns) of the selected cells that hold an item. Walking
-    // the selection's ranges gives the same numbers as the list of selected
-    // items, without building that list for a selection of millions of cells.
+    // Walking the selection's ranges gives the same numbers as
+    // QTableWidget::selectedItems, without building that list for a
+    // selection of millions of cells.
     QVector<bool> meant(rows ? tableWidget->rowCount() : tableWidget->columnCount(), false);
     for (const QItemSelectionRange &range : tableWidget->selectionModel()->selection()) {
         const int first = rows ? range.top() : range.left();
@@ -44,10 +44,9 @@ QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 
 namespace {
 
-// Runs the work, which leaves the grid as it was when it runs out of memory
-// (the grid's functions allocate what is theirs before the grid changes);
-// false when it did. The caller tells the user once the work's progress
-// window is gone.
+// False when the work ran out of memory, which leaves the grid as it was
+// (Grid allocates what is its own before the grid changes). The caller tells
+// the user once the work's progress window is gone.
 bool withinMemory(const std::function<void()> &work)
 {
     try {
@@ -113,8 +112,9 @@ void Table::copy_cols()
         LongWork work(this, QStringLiteral("正在克隆所选列"));
         tableWidget->appendCopies(columns, Qt::Horizontal, work.reporter());
 
-        // Two lines for every copied cell, written in pieces rather than one
-        // by one; writing them takes far longer than placing the copies.
+        // A line for each copied column and two for every copied cell, written
+        // through a consoleout::LineBatch rather than one by one; writing them
+        // takes far longer than placing the copies.
         const consoleout::LineBatch lines;
         ItemTextReader itemText(tableWidget);
         const int columnCount = tableWidget->columnCount();
@@ -161,8 +161,8 @@ void Table::add_col()
         reportOutOfMemory(command);
 }
 
-// Deleting shrinks the grid; the new table of pointers, made while the old
-// one is still there, is what it takes.
+// Deleting is not checked against the memory left: it shrinks the grid, and
+// takes at its peak a new table of pointers no larger than the old one.
 void Table::del_lines()
 {
     const bool done = withinMemory([&] {

@@ -16,9 +16,9 @@
 
 namespace {
 
-// The window is a plain widget, which the toolkit describes to assistive
-// tools as a client area inside some other window; it is the window itself,
-// named by its title.
+// The window is a plain QWidget, which QAccessibleWidget describes to
+// assistive tools as QAccessible::Client, an area inside some other window;
+// it is the window itself, named by its title.
 QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
 {
     if (className != QLatin1String(Table::staticMetaObject.className()) || !object || !object->isWidgetType())
@@ -42,7 +42,8 @@ void Table::initUI()
 
     auto *layout = new QHBoxLayout;
     tableWidget = new Grid;
-    // Cells typed into where there was no item get the same light item.
+    // QTableModel::createItem clones the prototype for a cell typed into where
+    // there was no item, so that it too is a CellItem.
     tableWidget->setItemPrototype(new CellItem);
     layout->addWidget(tableWidget);
 
@@ -66,8 +67,8 @@ void Table::generateMenu(const QPoint &pos)
             commands.insert(menu.addAction(QString::fromUtf8(entry.text)), entry.command);
     }
 
-    // An assistive tool presses an entry by triggering its action, which
-    // neither closes the menu nor makes exec() return it. The first entry
+    // An assistive tool presses an entry with QAction::trigger, which neither
+    // closes the menu nor makes exec() return it. The first entry
     // triggered is the choice either way, and its command runs only once
     // exec() has returned, as after a click.
     QAction *pressed = nullptr;

@@ -60,7 +60,6 @@ QVector<qsizetype> pieceEnds(const QByteArray &bytes, qsizetype pieceBytes)
 DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes, const Progress &progress)
 {
     DecodedText result;
-    // A large file is cut into a piece for every core at least, decoded side by side.
     if (bytes.size() >= kSplitForCoresBytes)
         pieceBytes = std::min(pieceBytes, qsizetype(bytes.size() + parallel::threadCount() - 1) / parallel::threadCount());
     const QVector<qsizetype> ends = pieceEnds(bytes, pieceBytes);

@@ -47,13 +47,12 @@ struct DecodedText {
 DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, const Progress &progress = {});
 
 // The whitespace stripped from both ends of a file's text before it is cut
-// into lines. Not QChar::isSpace: U+FEFF is not whitespace here, and the
-// set is fixed rather than whatever the Unicode tables say.
+// into lines: QChar::isSpace's set in Qt 5.15 and U+001C..U+001F, fixed here
+// rather than left to the Unicode tables of the Qt in use. U+FEFF is not in it.
 bool isTrimmedWhitespace(QChar c);
 
 enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
 
-// Calls fieldFound with each field of a line, cut at every comma.
 template <typename FieldFound>
 void forEachField(QStringView line, FieldFound &&fieldFound)
 {
@@ -72,7 +71,7 @@ void forEachField(QStringView line, FieldFound &&fieldFound)
 // loaded table costs no string of its own per field and copies are cheap. A
 // place is an offset into the pieces of text taken as one; the text of a
 // file that fits in memory as bytes has fewer than 2^31 characters, so an
-// offset takes 32 bits. A row's fields are its line cut at every comma.
+// offset takes 32 bits.
 class Rows
 {
 public:
@@ -132,7 +131,6 @@ ParseResult parse(const QStringList &pieces, const Progress &progress = {}, qint
 class TextBuilder
 {
 public:
-    // Room for the given number of characters, when known.
     explicit TextBuilder(qsizetype length = 0);
 
     void startRow();

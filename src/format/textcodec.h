@@ -8,11 +8,10 @@
 #include <QStringView>
 #include <optional>
 
-// Strict conversions between file bytes and text. A decoded text holds no
-// more room than it uses. A decoder gives no text
-// at all when a single byte sequence is not valid in its encoding; an
-// encoder gives no bytes when a single character has no code in its
-// encoding. Nothing is ever replaced, dropped or guessed. Each reports its
+// Strict conversions between file bytes and text. A decoded text holds at
+// most a sixteenth more room than it uses. A decoder gives no text at all
+// when a single byte sequence is not valid in its encoding; an encoder gives
+// no bytes when a single character has no code in its encoding. Nothing is ever replaced, dropped or guessed. Each reports its
 // progress every megabyte or so when given a Progress.
 namespace textcodec {
 

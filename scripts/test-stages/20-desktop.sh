@@ -16,5 +16,5 @@ if [[ ! -f build/CMakeCache.txt ]]; then
 fi
 cmake --build build --target orvanel orvanel_slowdisk
 
-timeout 300 bash tests/e2e/desktop_test.sh build/src/orvanel
+timeout 300 bash tests/e2e/desktop_test.sh build/src/orvanel build/tests/helpers/liborvanel_slowdisk.so
 timeout 300 bash tests/e2e/slow_disk_test.sh build/src/orvanel build/tests/helpers/liborvanel_slowdisk.so

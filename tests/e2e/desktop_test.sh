@@ -4,7 +4,9 @@
 # xclip as a second program reading the clipboard, and screenshots to find
 # the grid's cells.
 #
-# Usage: tests/e2e/desktop_test.sh PATH/TO/orvanel
+# Usage: tests/e2e/desktop_test.sh PATH/TO/orvanel PATH/TO/liborvanel_slowdisk.so
+# (the slow disk, tests/helpers/slowdisk.c, holds one file that loads for a
+# few seconds)
 #
 # Needs: Xvfb, evilwm with the X core font "fixed" (xfonts-base), xdotool, xclip,
 # xprop and xwininfo (x11-utils), ImageMagick (import, convert).
@@ -16,8 +18,9 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
-(($# == 1)) || { echo "usage: $0 PATH/TO/orvanel" >&2; exit 2; }
+(($# == 2)) || { echo "usage: $0 PATH/TO/orvanel PATH/TO/liborvanel_slowdisk.so" >&2; exit 2; }
 program=$(realpath "$1")
+shim=$(realpath "$2")
 [[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
 fixtures=$(cd "$(dirname "$0")" && pwd)
 
@@ -27,7 +30,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-desktop.XXXXXX")
 data=$work/data # the program's working folder, where its dialogs open
-mkdir -p "$data" "$work/home" "$work/runtime"
+mkdir -p "$data" "$data/slow" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$fixtures/people.csv" "$data/people.csv"
 
@@ -139,6 +142,9 @@ expect_clipboard() { expect_clipboard_after "$1" ctrl+c; }
 
 xsession_start --window-manager --logs "$work" 1280x800 || exit 1
 
+# What is read from data/slow/ comes at 2 MB/s, so that a file there takes
+# seconds to load however fast the machine is.
+program_env=(LD_PRELOAD="$shim" SLOWDISK_FOLDER="$data/slow" SLOWDISK_READ_BYTES_PER_SECOND=2000000)
 start_program
 
 main_window=""
@@ -257,23 +263,23 @@ scenario "clone a row, add a blank row, save through the file dialog" clone_add_
 # program: Escape and a right-click made while the progress window shows
 # wait for the load's end, so the menu then offers every entry. (Escape used
 # to close the progress window, and the menu opened mid-load offering only
-# the import entry.) The program is stopped once the progress window is up
-# and the keys and the click are queued while it is, so the load has only
-# to outlast the window's half-second delay (the file's 25 million cells
-# take about a second here); how soon it ends after that does not matter.
+# the import entry.) The file is on the slow disk, where its 5 MB take some
+# 2.5 s to read, well past the window's half-second delay; the program is
+# stopped once the progress window is up, and the keys and the click are
+# queued while it is.
 input_waits_for_long_load() {
     local offset menu height
     awk 'BEGIN {
         print "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9"
-        for (row = 1; row < 2500000; ++row) {
+        for (row = 1; row < 100000; ++row) {
             line = "r" row
             for (column = 1; column < 10; ++column) line = line "," (row * column) % 9973
             print line
         }
-    }' >"$data/large.csv"
+    }' >"$data/slow/large.csv"
     offset=$(stdout_size)
     choose_menu_entry 200 200 7 # 导入csv文件
-    answer_dialog "$data/large.csv"
+    answer_dialog "$data/slow/large.csv"
     poll 20 find_progress >/dev/null || fail "no window titled 请稍候 appeared while large.csv loaded"
     kill -STOP "$(program_pid)"
     x key Escape
@@ -290,7 +296,7 @@ input_waits_for_long_load() {
         fail "the menu after the load is $height pixels high, not $(cat "$work/menu8.height") as with all eight entries"
     x key Escape
     poll 5 window_gone "$menu" || fail "Escape did not close the context menu"
-    expect_stdout "$offset" $'\n你选择的文件为:\n'"$data/large.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
+    expect_stdout "$offset" $'\n你选择的文件为:\n'"$data/slow/large.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
 }
 scenario "keys and clicks during a long load wait for its end" input_waits_for_long_load
 
@@ -299,7 +305,7 @@ close_window() {
     local expected
     expected=$'e2e\n123123123123\n\n取消选择\n\n你选择的文件为:\n'"$data/people.csv"
     expected+=$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
-    expected+=$'\n你选择的文件为:\n'"$data/large.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
+    expected+=$'\n你选择的文件为:\n'"$data/slow/large.csv"$'\n文件筛选器类型:  CSV Files (*.csv)\n123123123123\n'
     expect_stdout 0 "$expected"
 }
 scenario "closing the window ends the program with status 0" close_window

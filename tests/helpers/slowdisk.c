@@ -8,6 +8,9 @@
  *   SLOWDISK_HOLD=PATH           instead, every flush waits until PATH
  *                                exists, which a test makes to release it
  *                                (kHoldGuardMs at most)
+ *   SLOWDISK_READ_BYTES_PER_SECOND=N
+ *                                a read of a file takes the bytes read / N
+ *                                seconds
  *   SLOWDISK_FOLDER=DIR          only the files in DIR (as the program
  *                                names them) are on the slow disk, not
  *                                the settings the toolkit flushes
@@ -42,6 +45,7 @@ enum { kDescriptors = 65536, kHoldGuardMs = 60000, kHoldPollMs = 10 };
 
 static _Atomic long long dirty[kDescriptors];
 
+static ssize_t (*real_read)(int, void *, size_t);
 static ssize_t (*real_write)(int, const void *, size_t);
 static ssize_t (*real_pwrite)(int, const void *, size_t, off_t);
 static ssize_t (*real_pwrite64)(int, const void *, size_t, off64_t);
@@ -57,6 +61,7 @@ static pthread_once_t resolved = PTHREAD_ONCE_INIT;
 
 static void resolve(void)
 {
+    real_read = dlsym(RTLD_NEXT, "read");
     real_write = dlsym(RTLD_NEXT, "write");
     real_pwrite = dlsym(RTLD_NEXT, "pwrite");
     real_pwrite64 = dlsym(RTLD_NEXT, "pwrite64");
@@ -183,6 +188,16 @@ static void flush(int fd)
 {
     if (on_slow_disk(fd))
         wait_for_disk(fd, atomic_load(&dirty[fd]));
+}
+
+ssize_t read(int fd, void *data, size_t size)
+{
+    const ssize_t got = REAL(read)(fd, data, size);
+    const char *rate = getenv("SLOWDISK_READ_BYTES_PER_SECOND");
+    const long long bytes_per_second = rate ? atoll(rate) : 0;
+    if (got > 0 && bytes_per_second > 0 && on_slow_disk(fd))
+        sleep_ms(got * 1000 / bytes_per_second);
+    return got;
 }
 
 ssize_t write(int fd, const void *data, size_t size)

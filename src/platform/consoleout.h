@@ -9,7 +9,8 @@ class QString;
 // where they go to a file or a pipe: other programs read the editor's output
 // while it runs. A thread of its own writes them, in order, so that no
 // reader can hold the window up: a console in selection mode, a pipe that is
-// not read, a slow file. Whatever a reader takes in goes out whole.
+// not read, a slow file. Whatever a reader takes in goes out whole; beyond
+// 128 MB waiting for a reader that does not keep up, lines are dropped.
 namespace consoleout {
 
 // The text and a line break, on standard output.

@@ -14,7 +14,8 @@
 // writing, flushing and renaming a file), made one after another on a
 // thread of their own, so that the thread that hands them over never waits
 // on them: while it waits for them, it calls its Progress every few
-// milliseconds, and the window serves its event loop from there. Where no
+// milliseconds, and the window serves its event loop from there
+// (LongWork::progress). Where no
 // thread can be made, the calls are made at once on the caller's thread.
 class DiskThread
 {

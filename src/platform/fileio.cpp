@@ -189,7 +189,7 @@ void NewFile::attempt(filereplace::Step step, const std::function<bool(filerepla
 bool NewFile::write(const QByteArray &bytes)
 {
     // The caller goes on encoding the next piece while this one is written;
-    // it waits only while two are still to be written.
+    // it waits only while more than two are still to be written.
     constexpr int kPiecesAhead = 2;
     if (!error().isEmpty())
         return false;

@@ -90,7 +90,7 @@ private:
     DiskThread thread;
 };
 
-// The notice for a save that failed so.
+// The message, for Table's QMessageBox, for a save that failed so.
 QString failureNotice(const QString &path, const filereplace::Failure &failure);
 
 } // namespace fileio

@@ -14,7 +14,7 @@ namespace memoryinfo {
 std::int64_t availableBytes();
 
 // Whether the process can still get `bytes` more. `available` is set to
-// what availableBytes() reported, for the notice of a refusal.
+// what availableBytes() reported, for Table::memoryRefusal's message.
 bool fits(std::int64_t bytes, std::int64_t *available);
 
 } // namespace memoryinfo

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The process's command line as text, the program's own path first. Read
-// before the application object exists, and so without its help.
+// before the QApplication exists, and so without QCoreApplication::arguments.
 QStringList programArguments(int argc, char *argv[]);
 
 #endif

@@ -16,7 +16,7 @@ void writeStandardStream(StandardStream stream, const QString &text);
 
 // The same, at once, for the command line's help and errors before anything
 // else runs; where the text reaches no console, file or pipe (a windowed
-// program started from Explorer on Windows), it is shown in a message box
+// program started from Explorer on Windows), it is shown in a MessageBoxW
 // titled `title` instead, which waits for the user.
 void showStandardStream(StandardStream stream, const QString &text, const QString &title);
 

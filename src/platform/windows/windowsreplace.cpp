@@ -308,7 +308,7 @@ public:
         closeHandle();
         settled = true;
         *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
-        // The steps name the new file as the calls do; the notice as the user chose the path.
+        // The steps name the new file as the calls do; the message as the user chose the path.
         if (!result->keptAs.isEmpty())
             result->keptAs = shownName();
         if (!result->leftBehind.isEmpty())

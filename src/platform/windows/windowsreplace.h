@@ -87,7 +87,7 @@ public:
 // Creates the new file beside the path, "NAME.XXXXXX", and writes it through
 // the one handle that created it, so that no program that opens it
 // meanwhile (a sync client, an indexer) can refuse the editor its own file.
-// shownPath is the path as the user gave it, for the notices; callPath the
+// shownPath is the path as the user gave it, for the messages; callPath the
 // same in the form the calls take. Null, with the reason, when no file
 // can be created.
 std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath,

@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
 {
     prepareStandardStreams();
 
-    // The command line is read before the application object exists, so that
+    // The command line is read before the QApplication exists, so that
     // a bad option ends the program before anything of the desktop is touched.
     QStringList arguments = programArguments(argc, argv);
     const QString programName = arguments.isEmpty() ? QString() : QFileInfo(arguments.takeFirst()).fileName();

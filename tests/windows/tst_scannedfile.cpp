@@ -53,7 +53,11 @@ void tst_ScannedFile::cleanup()
 void tst_ScannedFile::savingWhileScanned_data()
 {
     QTest::addColumn<int>("holdMs"); // 0: until the save is over
-    // Longer than a program that opens the old file is waited for.
+    // Longer than a program that opens the old file is waited for, and
+    // shorter than the new file is: the save counts only the pauses it has
+    // made between its attempts, which the time the hold lasts can only
+    // exceed, so however slow the machine the save is still waiting when
+    // the scanner lets go.
     QTest::newRow("lets go after 1.5 s") << 1500;
     QTest::newRow("never lets go") << 0;
 }

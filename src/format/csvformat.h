@@ -36,14 +36,11 @@ struct DecodedText {
     QStringList pieces; // empty unless error is None; all but the last end with LF
 };
 
-// Reads the bytes as strict UTF-8, else as strict GBK; NotText when neither
-// fits, LineTooLong when a line is longer than kMaxPieceBytes. The bytes are
-// cut after LF or CR bytes, which never occur inside a UTF-8 or GBK
-// character, and never between the CR and LF of one line break, so the
-// pieces joined are the text that decoding all bytes at once would give.
-// The whole file is UTF-8 only when every piece is. A file of some
-// megabytes or more is cut into one piece a core at least, and the pieces
-// are decoded side by side; progress is reported from the calling thread.
+// Strict UTF-8, else strict GBK, the same for the whole file. The bytes are
+// cut after an LF or a lone CR, bytes that never occur inside a UTF-8 or GBK
+// character, so the pieces joined are the text that decoding all bytes at
+// once would give. From 4 MB on there is a piece a core at least, decoded
+// side by side; progress is reported from the calling thread.
 DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, const Progress &progress = {});
 
 // The whitespace stripped from both ends of a file's text before it is cut
@@ -70,8 +67,8 @@ void forEachField(QStringView line, FieldFound &&fieldFound)
 // are kept as places in the decoded text, which they share, so that a
 // loaded table costs no string of its own per field and copies are cheap. A
 // place is an offset into the pieces of text taken as one; the text of a
-// file that fits in memory as bytes has fewer than 2^31 characters, so an
-// offset takes 32 bits.
+// file that fits in one QByteArray (fileio::kMaxReadSize) has fewer than
+// 2^31 characters, so an offset takes 32 bits.
 class Rows
 {
 public:
@@ -115,13 +112,11 @@ struct ParseResult {
     qint64 fieldCount = 0; // the fields of all rows: the cells that get an item
 };
 
-// Trims the text (the pieces joined) of whitespace at both ends, cuts it at
-// every LF into lines and each line at every comma into fields, and checks
-// the line count, the widths and that rows times columns stay within
-// maxCells (TooManyCells), which the caller's table sets. Every piece but
-// the last ends with LF, so that no line spans two pieces, and the pieces
-// are cut side by side. No field text is copied: the rows point into the
-// pieces.
+// Trims the pieces joined (isTrimmedWhitespace), cuts them into lines and
+// fields, and checks the line count, the widths and that rows times columns
+// stay within maxCells. Every piece but the last must end with LF, so that
+// no line spans two pieces; the pieces are cut side by side. The rows point
+// into the pieces.
 constexpr qint64 kNoCellLimit = qint64(1) << 62;
 ParseResult parse(const QStringList &pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit);
 

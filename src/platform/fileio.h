@@ -40,13 +40,13 @@ ReadResult readWholeFile(const QString &path, const Progress &progress = {});
 //
 // Every call on the file is made on a DiskThread, so that a slow disk, a
 // share or another program holding a file never holds up the window: the
-// calling thread only waits, calling the Progress given, while the file is
-// opened, while more than a few pieces are still to be written, while it is
-// put in place and while it is removed.
+// calling thread only waits, calling the Progress given, for the opening,
+// while more than two pieces are still to be written, for putting in place
+// and for the removal.
 //
-// Where the filesystem has unnamed files (Linux: ext4, xfs, btrfs, tmpfs...),
-// the new file has no name until it is put in place, so a process killed
-// mid-write leaves nothing behind. Elsewhere it is "NAME.XXXXXX" (six random
+// Where the filesystem has unnamed files (O_TMPFILE on Linux, which QSaveFile
+// uses), the new file has no name until it is put in place, so a process
+// killed mid-write leaves nothing behind. Elsewhere it is "NAME.XXXXXX" (six random
 // letters or digits) and outlives a killed process. Those are not cleaned up
 // by a later save: a user's own "table.csv.backup" or "table.csv.old123" has
 // the same shape, and nothing tells the editor's leftovers from them. What

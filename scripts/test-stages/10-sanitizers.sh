@@ -19,4 +19,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # AddressSanitizer's reserves terabytes of address space and aborts instead.
 # The table of a few gigabytes runs in the plain build only: under the
 # sanitizers it would take several times its memory and time.
-ctest --test-dir build-asan --output-on-failure --timeout 600 -E '^(tst_memory_limit|tst_large_table)$'
+ctest --test-dir build-asan -j"$(nproc)" --output-on-failure --timeout 600 -E '^(tst_memory_limit|tst_large_table)$'

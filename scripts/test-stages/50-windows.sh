@@ -7,6 +7,8 @@
 # same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# The ctest in scripts/build-windows: a test program a core under wine.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 bash scripts/build-windows
 qt=$(scripts/windows/build-qt | tail -n 1)
 mimalloc=$(scripts/windows/build-mimalloc | tail -n 1)

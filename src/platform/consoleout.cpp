@@ -25,10 +25,6 @@ constexpr qint64 kMaxWaitingUnits = qint64(64) * 1024 * 1024;
 int batchDepth = 0;
 QString pending;
 
-struct Piece {
-    StandardStream stream;
-    QString text;
-};
 
 // The text on its way out, shared with the thread that writes it. Never
 // destroyed: that thread may still be blocked in a write when the program
@@ -37,7 +33,7 @@ struct Delivery {
     std::mutex mutex;
     std::condition_variable queued;
     std::condition_variable progressed;
-    std::deque<Piece> pieces;
+    std::deque<QString> pieces;
     qint64 waitingUnits = 0;
     qint64 written = 0; // pieces, to tell a reader that reads from one that does not
     bool writing = false;
@@ -51,17 +47,17 @@ void writeQueued(Delivery *delivery)
     std::unique_lock<std::mutex> lock(delivery->mutex);
     for (;;) {
         delivery->queued.wait(lock, [delivery] { return !delivery->pieces.empty(); });
-        Piece piece = std::move(delivery->pieces.front());
+        QString piece = std::move(delivery->pieces.front());
         delivery->pieces.pop_front();
         delivery->writing = true;
         lock.unlock();
         try {
-            writeStandardStream(piece.stream, piece.text);
+            writeStandardStream(StandardStream::Output, piece);
         } catch (const std::bad_alloc &) {
             // Its bytes did not fit in memory: the piece is dropped.
         }
-        const qint64 units = piece.text.size();
-        piece.text = QString();
+        const qint64 units = piece.size();
+        piece = QString();
         lock.lock();
         delivery->waitingUnits -= units;
         delivery->writing = false;
@@ -84,13 +80,13 @@ Delivery &delivery()
     return *shared;
 }
 
-void send(StandardStream stream, QString text)
+void send(QString text)
 {
     if (text.isEmpty())
         return;
     Delivery &out = delivery();
     if (out.direct) {
-        writeStandardStream(stream, text);
+        writeStandardStream(StandardStream::Output, text);
         return;
     }
     {
@@ -98,7 +94,7 @@ void send(StandardStream stream, QString text)
         if (out.waitingUnits + text.size() > kMaxWaitingUnits)
             return;
         out.waitingUnits += text.size();
-        out.pieces.push_back({stream, std::move(text)});
+        out.pieces.push_back(std::move(text));
     }
     out.queued.notify_one();
 }
@@ -107,7 +103,7 @@ void writePending()
 {
     if (pending.isEmpty())
         return;
-    send(StandardStream::Output, std::exchange(pending, QString()));
+    send(std::exchange(pending, QString()));
     pending.reserve(kPieceUnits + 1024);
 }
 
@@ -132,25 +128,13 @@ void writeLine(QStringView line)
     if (batchDepth == 0) {
         QString text = line.toString();
         text += QLatin1Char('\n');
-        send(StandardStream::Output, std::move(text));
+        send(std::move(text));
         return;
     }
     pending += line;
     pending += QLatin1Char('\n');
     if (pending.size() >= kPieceUnits)
         writePending();
-}
-
-void writeOutput(const QString &text)
-{
-    writePending();
-    send(StandardStream::Output, text);
-}
-
-void writeError(const QString &text)
-{
-    writePending();
-    send(StandardStream::Error, text);
 }
 
 bool waitUntilWritten(int idleMs)

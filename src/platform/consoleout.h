@@ -5,7 +5,7 @@
 
 class QString;
 
-// The editor's diagnostic lines and the command line's messages, as UTF-8
+// The editor's diagnostic lines on standard output, as UTF-8
 // where they go to a file or a pipe: other programs read the editor's output
 // while it runs. A thread of its own writes them, in order, so that no
 // reader can hold the window up: a console in selection mode, a pipe that is
@@ -15,12 +15,6 @@ namespace consoleout {
 
 // The text and a line break, on standard output.
 void writeLine(QStringView line);
-
-// The text as it is, on standard output.
-void writeOutput(const QString &text);
-
-// The text as it is, on standard error.
-void writeError(const QString &text);
 
 // Waits until every line given so far is written, or until the reader has
 // taken nothing for idleMs milliseconds; says whether all were written. The

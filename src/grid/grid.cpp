@@ -120,7 +120,6 @@ void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &pr
     itemtable::renumber(this, {}, {}, removedItems);
     ProgressCount count(progress, qint64(rows.size()) * columnCount);
     loaded = rows;
-    setRowCount(0);
     setColumnCount(columnCount);
     setRowCount(rows.size());
     ItemBatch batch(this);

@@ -12,7 +12,7 @@ namespace fileio {
 
 namespace {
 
-// Read and written between two progress reports.
+// Read between two progress reports.
 constexpr qint64 kBlockBytes = qint64(4) << 20;
 
 } // namespace

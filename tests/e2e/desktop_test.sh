@@ -22,6 +22,7 @@ shopt -s inherit_errexit
 program=$(realpath "$1")
 shim=$(realpath "$2")
 [[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
+[[ -f $shim ]] || { echo "$0: $shim is missing" >&2; exit 2; }
 fixtures=$(cd "$(dirname "$0")" && pwd)
 
 for tool in Xvfb evilwm xdotool xclip xprop xwininfo import convert; do
@@ -143,8 +144,9 @@ expect_clipboard() { expect_clipboard_after "$1" ctrl+c; }
 xsession_start --window-manager --logs "$work" 1280x800 || exit 1
 
 # What is read from data/slow/ comes at 2 MB/s, so that a file there takes
-# seconds to load however fast the machine is.
-program_env=(LD_PRELOAD="$shim" SLOWDISK_FOLDER="$data/slow" SLOWDISK_READ_BYTES_PER_SECOND=2000000)
+# seconds to load however fast the machine is; the shim logs each read.
+program_env=(LD_PRELOAD="$shim" SLOWDISK_FOLDER="$data/slow" SLOWDISK_READ_BYTES_PER_SECOND=2000000
+             SLOWDISK_LOG="$work/slowdisk.log")
 start_program
 
 main_window=""
@@ -263,15 +265,16 @@ scenario "clone a row, add a blank row, save through the file dialog" clone_add_
 # program: Escape and a right-click made while the progress window shows
 # wait for the load's end, so the menu then offers every entry. (Escape used
 # to close the progress window, and the menu opened mid-load offering only
-# the import entry.) The file is on the slow disk, where its 5 MB take some
-# 2.5 s to read, well past the window's half-second delay; the program is
-# stopped once the progress window is up, and the keys and the click are
-# queued while it is.
+# the import entry.) The file is on the slow disk, where its 12 MB take some
+# 6 s to read, a block of 4 MB at a time: the progress window is up after
+# the first block, well past its half-second delay. The program is stopped
+# then, the keys and the click are queued while it is, and the progress
+# window must stay until the whole file has been read.
 input_waits_for_long_load() {
-    local offset menu height
+    local offset menu height queued=0 read_bytes
     awk 'BEGIN {
         print "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9"
-        for (row = 1; row < 100000; ++row) {
+        for (row = 1; row < 240000; ++row) {
             line = "r" row
             for (column = 1; column < 10; ++column) line = line "," (row * column) % 9973
             print line
@@ -282,12 +285,15 @@ input_waits_for_long_load() {
     answer_dialog "$data/slow/large.csv"
     poll 20 find_progress >/dev/null || fail "no window titled 请稍候 appeared while large.csv loaded"
     kill -STOP "$(program_pid)"
-    x key Escape
     # Near the top left, clear of the progress window in the middle.
-    x mousemove --window "$main_window" 100 40 click 3
+    x key Escape && x mousemove --window "$main_window" 100 40 click 3 && queued=1
     kill -CONT "$(program_pid)"
+    ((queued)) || fail "the keys and the click could not be sent while the program was stopped"
     progress_gone() { ! find_progress >/dev/null; }
     poll 60 progress_gone || fail "the progress window still shows 60 s into the load of large.csv"
+    read_bytes=$(awk '$1 == "read" { sub("bytes=", "", $4); total += $4 } END { print total + 0 }' "$work/slowdisk.log")
+    [[ $read_bytes == "$(stat -c %s "$data/slow/large.csv")" ]] ||
+        fail "the progress window went when $read_bytes bytes of large.csv had been read"
     # A menu built during the load would offer only the import entry.
     poll 10 program_popup >/dev/null || fail "the right-click made during the load opened no menu after it"
     menu=$(program_popup)

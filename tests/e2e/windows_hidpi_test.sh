@@ -33,12 +33,13 @@ menu_size() {
     poll 30 has_main || fail "no editor window appeared at $dpi DPI"
     main=$(find_main)
     # A click that comes before the window takes input is lost: right-click
-    # again until the menu shows.
-    menu_opened() {
+    # again, ten times at most, until the menu shows.
+    local click
+    for click in {1..10}; do
         x mousemove --window "$main" 300 200 click 3
-        poll 1 program_popup >/dev/null
-    }
-    poll 10 menu_opened || fail "no context menu appeared at $dpi DPI"
+        poll 1 program_popup >/dev/null && break
+    done
+    program_popup >/dev/null || fail "no context menu appeared at $dpi DPI"
     menu=$(program_popup)
     eval "$(x getwindowgeometry --shell "$menu")"
     if [[ -n $shots ]]; then

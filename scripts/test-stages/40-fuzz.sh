@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target for the file format (fuzz/) with clang in
-# build-fuzz, replays the committed corpus and fuzzes a fixed number of inputs
+# build-fuzz-stage (apart from scripts/fuzz's build-fuzz, which may be
+# fuzzing meanwhile), replays the committed corpus and fuzzes a fixed number of inputs
 # from a fixed seed, so that a commit is tried on the same inputs every time
 # and a failure here is one of that commit's. A crash, a sanitizer report or
 # a broken property fails the run and leaves the input in
-# build-fuzz/artifacts/. Fuzzing for longer, with a seed of its own each
+# build-fuzz-stage/artifacts/. Fuzzing for longer, with a seed of its own each
 # time, is scripts/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/install-deps $(cat scripts/build-packages.txt) clang libclang-rt-dev
 
-build=${ORVANEL_FUZZ_BUILD:-build-fuzz}
+build=${ORVANEL_FUZZ_BUILD:-build-fuzz-stage}
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja
 cmake --build "$build" -j"$(nproc)"
 

@@ -151,10 +151,7 @@ int measureGridMemory(const QString &path, qint64 cells)
 {
     Table table;
     csvformat::ParseResult parsed;
-    {
-        const csvformat::DecodedText decoded = csvformat::decode(fileio::readWholeFile(path).bytes);
-        parsed = csvformat::parse(decoded.pieces);
-    }
+    parsed = csvformat::parse(fileio::readFile(path, {}).pieces);
     processmemory::resetPeakResident();
     const qint64 allocationsBefore = allocationcount::now();
     const processmemory::Reading before = processmemory::now();
@@ -260,13 +257,12 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
         gaps.push_back(longestUnservedMs(*table, path));
     }
     const double longestGap = median(gaps);
-    QByteArray bytes;
-    QStringList text;
+    csvformat::FileBytes bytes;
     csvformat::ParseResult parsed;
     // Each prepare step drops the previous run's result, so that freeing it is not timed.
-    const double read = timeIt(runs, [&] { bytes.clear(); }, [&] { bytes = fileio::readWholeFile(path).bytes; });
-    const double decode = timeIt(runs, [&] { text.clear(); }, [&] { text = csvformat::decode(bytes).pieces; });
-    const double parse = timeIt(runs, [&] { parsed = {}; }, [&] { parsed = csvformat::parse(text); });
+    const double read = timeIt(runs, [&] { bytes.clear(); }, [&] { bytes = fileio::readFile(path, {}).pieces; });
+    const double parse = timeIt(runs, [&] { parsed = {}; bytes = fileio::readFile(path, {}).pieces; },
+                                [&] { parsed = csvformat::parse(std::move(bytes)); });
     const double fill = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
                                [&] { table->tableWidget->fill(parsed.rows, parsed.columnCount); });
     const double sizing = timeIt(runs, [] {}, [&] {
@@ -278,7 +274,7 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     report("| floor with one shared literal text | %.0f | %.2f |\n", sharedFloorFigures.value(0),
            sharedFloorFigures.value(0) / floor);
     report("| load, total | %.0f | %.2f |\n", load, load / floor);
-    report("| read | %.0f | |\n| decode | %.0f | |\n| trim, split, check | %.0f | |\n", read, decode, parse);
+    report("| read | %.0f | |\n| validate, trim, split, check | %.0f | |\n", read, parse);
     report("| fill | %.0f | %.2f |\n| column sizing | %.0f | |\n", fill, fill / floor, sizing);
     report("| event loop unserved, longest stretch | %.0f | |\n", longestGap);
     report("\nload: %.0f MB/s, %.2f M cells/s\n\n", megabytes / (load / 1000), cells / 1e6 / (load / 1000));

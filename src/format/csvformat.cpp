@@ -6,101 +6,115 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <optional>
-#include <vector>
 
 namespace csvformat {
 
 namespace {
 
-// From this size on a file is decoded and split on every core.
-constexpr qsizetype kSplitForCoresBytes = qsizetype(4) << 20;
+// Bytes that one thread validates or cuts at a time: small enough that the
+// calling thread reports its progress often.
+constexpr qsizetype kUnitBytes = qsizetype(4) << 20;
 
-// Characters cut between two progress reports.
-constexpr qsizetype kCutBlock = qsizetype(1) << 20;
-
-// Whether a piece may end just before byte `end`: after an LF, or after a CR
-// that no LF follows.
-bool endsLine(const QByteArray &bytes, qsizetype end)
+// Whether a piece of bytes[0..size) may end just before `cut`: after an LF,
+// or after a CR that is known not to be followed by an LF (the end of the
+// bytes counts as that when atEnd).
+bool endsLineAt(const char *bytes, qsizetype size, qsizetype cut, bool atEnd)
 {
-    const char last = bytes[int(end - 1)];
-    return last == '\n' || (last == '\r' && (end == bytes.size() || bytes[int(end)] != '\n'));
-}
-
-// Where each piece ends; empty when a line is longer than kMaxPieceBytes.
-QVector<qsizetype> pieceEnds(const QByteArray &bytes, qsizetype pieceBytes)
-{
-    QVector<qsizetype> ends;
-    const qsizetype size = bytes.size();
-    qsizetype begin = 0;
-    while (begin < size) {
-        qsizetype end = std::min(size, begin + pieceBytes);
-        if (end < size) {
-            // The last line end within the piece, else the first after it.
-            qsizetype cut = end;
-            while (cut > begin && !endsLine(bytes, cut))
-                --cut;
-            if (cut == begin) {
-                cut = end + 1;
-                while (cut < size && !endsLine(bytes, cut))
-                    ++cut;
-            }
-            end = cut;
-        }
-        if (end - begin > kMaxPieceBytes)
-            return {};
-        ends.append(end);
-        begin = end;
-    }
-    return ends;
+    const char last = bytes[cut - 1];
+    if (last == '\n')
+        return true;
+    if (last != '\r')
+        return false;
+    return cut < size ? bytes[cut] != '\n' : atEnd;
 }
 
 } // namespace
 
-DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes, const Progress &progress)
+PieceCutter::PieceCutter(qint64 expectedSize, qsizetype pieceBytes)
+    : pieceBytes(pieceBytes)
+    , expected(expectedSize)
 {
-    DecodedText result;
-    if (bytes.size() >= kSplitForCoresBytes)
-        pieceBytes = std::min(pieceBytes, qsizetype(bytes.size() + parallel::threadCount() - 1) / parallel::threadCount());
-    const QVector<qsizetype> ends = pieceEnds(bytes, pieceBytes);
-    if (ends.isEmpty() && !bytes.isEmpty()) {
-        result.error = DecodeError::LineTooLong;
-        return result;
-    }
-    for (const Encoding encoding : {Encoding::Utf8, Encoding::Gbk}) {
-        const auto decodePiece = encoding == Encoding::Utf8 ? textcodec::decodeUtf8 : textcodec::decodeGbk;
-        std::vector<std::optional<QString>> texts(size_t(ends.size()));
-        std::atomic<bool> failed{false};
-        parallel::forEachIndex(ends.size(), [&](int piece, bool onCallingThread) {
-            if (failed)
-                return;
-            const qsizetype begin = piece == 0 ? 0 : ends[piece - 1];
-            Progress pieceProgress;
-            if (progress && onCallingThread) {
-                pieceProgress = [&progress, begin, &bytes](qint64 done, qint64) { progress(begin + done, bytes.size()); };
-                progress(begin, bytes.size());
-            }
-            texts[size_t(piece)] =
-                decodePiece(QByteArray::fromRawData(bytes.constData() + begin, int(ends[piece] - begin)), pieceProgress);
-            if (!texts[size_t(piece)])
-                failed = true;
-        });
-        if (failed)
-            continue;
-        result.encoding = encoding;
-        for (std::optional<QString> &text : texts)
-            result.pieces.append(std::move(*text));
-        if (result.pieces.isEmpty())
-            result.pieces.append(QString());
-        return result;
-    }
-    result.error = DecodeError::NotText;
-    return result;
 }
 
-bool isTrimmedWhitespace(QChar c)
+char *PieceCutter::room(qsizetype *size)
 {
-    const char16_t u = c.unicode();
+    if (current.size() == filled) {
+        // A fresh piece holds what the file is still to give, up to a piece.
+        const qint64 wanted = expected > 0 ? std::min<qint64>(expected, pieceBytes) : pieceBytes;
+        const qint64 capacity = std::min<qint64>(qtlimits::kMaxArrayBytes, filled + wanted);
+        if (capacity <= filled)
+            throw std::bad_alloc(); // a line no QByteArray holds; caught by add() before
+        current.resize(int(capacity));
+    }
+    *size = current.size() - filled;
+    return current.data() + filled;
+}
+
+bool PieceCutter::add(qsizetype got)
+{
+    filled += got;
+    expected = std::max<qint64>(0, expected - got);
+    if (filled < current.size())
+        return true;
+    return cutPiece();
+}
+
+// The piece is full: it ends after its last line end, and the rest begins
+// the next one. A piece without a line end grows instead.
+bool PieceCutter::cutPiece()
+{
+    qsizetype cut = filled;
+    while (cut > 0 && !endsLineAt(current.constData(), filled, cut, false))
+        --cut;
+    if (cut == 0) {
+        if (filled > kMaxLineBytes)
+            return false;
+        grown = true;
+        current.resize(int(std::min<qint64>(qtlimits::kMaxArrayBytes, qint64(filled) * 2)));
+        return true;
+    }
+    if (!firstLineFits(cut))
+        return false;
+    QByteArray rest(current.constData() + cut, int(filled - cut));
+    current.resize(int(cut));
+    done.push_back(std::move(current));
+    current = std::move(rest);
+    filled = current.size();
+    grown = false;
+    return true;
+}
+
+// A piece that had to grow holds a long line at its start.
+bool PieceCutter::firstLineFits(qsizetype end) const
+{
+    if (!grown)
+        return true;
+    const char *bytes = current.constData();
+    const char *lineEnd = std::find_if(bytes, bytes + end, [](char c) { return c == '\n' || c == '\r'; });
+    return lineEnd - bytes <= kMaxLineBytes;
+}
+
+bool PieceCutter::finish(FileBytes *pieces)
+{
+    if (filled > 0) {
+        if (!firstLineFits(filled))
+            return false;
+        current.resize(int(filled));
+        // The last piece was made for the size the file told; one that came
+        // out much smaller gives its room back.
+        if (current.capacity() - current.size() > current.size() / 16)
+            current.squeeze();
+        done.push_back(std::move(current));
+    }
+    current = QByteArray();
+    filled = 0;
+    *pieces = std::move(done);
+    done.clear();
+    return true;
+}
+
+bool isTrimmedWhitespace(char32_t u)
+{
     if (u <= 0x20)
         return (u >= 0x09 && u <= 0x0D) || u >= 0x1C;
     switch (u) {
@@ -114,28 +128,111 @@ bool isTrimmedWhitespace(QChar c)
 
 namespace {
 
-// A run of the trimmed text within one piece: whole lines, each ending with
-// LF but the text's last.
-struct Segment {
-    const QChar *begin;
-    const QChar *end;
-    qint64 offset; // of begin, in the pieces taken as one
+// A run of bytes within one piece that ends after a line end, unless it is
+// the last run of the text it is cut from.
+struct Unit {
+    int piece;
+    qsizetype begin;
+    qsizetype end;
 };
 
-// The lines of one segment, cut at every LF with the fields of each counted.
-struct SegmentCut {
-    std::vector<quint32> lineStarts;
+// The bytes from..to of the piece in units of about kUnitBytes.
+void appendUnits(const QByteArray &piece, int index, qsizetype from, qsizetype to, std::vector<Unit> &units)
+{
+    const char *bytes = piece.constData();
+    while (from < to) {
+        qsizetype end = to;
+        if (to - from > kUnitBytes) {
+            end = from + kUnitBytes;
+            while (end < to && !endsLineAt(bytes, piece.size(), end, true))
+                ++end;
+        }
+        units.push_back({index, from, end});
+        from = end;
+    }
+}
+
+using CharacterAt = int (*)(const char *, const char *, char32_t *);
+
+class Body
+{
+public:
+    Body(const FileBytes &pieces, const std::vector<qint64> &starts, CharacterAt characterAt)
+        : pieces(pieces)
+        , starts(starts)
+        , characterAt(characterAt)
+    {
+    }
+
+    // The first byte that is not trimmed whitespace, from the start.
+    qint64 begin() const
+    {
+        for (size_t piece = 0; piece < pieces.size(); ++piece) {
+            const char *p = pieces[piece].constData();
+            const char *const end = p + pieces[piece].size();
+            while (p < end) {
+                char32_t c;
+                const int length = characterAt(p, end, &c);
+                if (!isTrimmedWhitespace(c))
+                    return starts[piece] + (p - pieces[piece].constData());
+                p += length;
+            }
+        }
+        return totalSize();
+    }
+
+    // The end of the last character that is not trimmed whitespace, at
+    // `lowest` or after it. GBK cannot be read backwards, so each line is
+    // read from its start, the last line first.
+    qint64 end(qint64 lowest) const
+    {
+        for (size_t piece = pieces.size(); piece-- > 0;) {
+            const char *const base = pieces[piece].constData();
+            const char *const low = base + std::max<qint64>(0, lowest - starts[piece]);
+            const char *end = base + pieces[piece].size();
+            while (end > low) {
+                const char *lineStart = end;
+                while (lineStart > low && lineStart[-1] != '\n' && lineStart[-1] != '\r')
+                    --lineStart;
+                const char *kept = nullptr;
+                for (const char *p = lineStart; p < end;) {
+                    char32_t c;
+                    const int length = characterAt(p, end, &c);
+                    p += length;
+                    if (!isTrimmedWhitespace(c))
+                        kept = p;
+                }
+                if (kept)
+                    return starts[piece] + (kept - base);
+                end = lineStart > low ? lineStart - 1 : low;
+            }
+            if (starts[piece] <= lowest)
+                break;
+        }
+        return lowest;
+    }
+
+    qint64 totalSize() const { return pieces.empty() ? 0 : starts.back() + pieces.back().size(); }
+
+private:
+    const FileBytes &pieces;
+    const std::vector<qint64> &starts;
+    const CharacterAt characterAt;
+};
+
+// The lines of one unit, cut at every line end with the fields of each
+// counted.
+struct UnitCut {
+    std::vector<qint64> lineStarts;
     qint64 fieldCount = 0;
     qint64 firstWideLine = -1; // the first line with more fields than the header, if any
 };
 
-// Cuts the segment into lines, stopping at the first line with more than
-// columnCount fields, or once it has more than lineLimit lines. Progress
-// reports the characters cut.
-SegmentCut cutSegment(const Segment &segment, bool lastSegment, int columnCount, qint64 lineLimit,
-                      const std::function<void(qint64 cut)> &progress)
+// Cuts the unit into lines, stopping at the first line with more than
+// columnCount fields, or once it has more than lineLimit lines.
+UnitCut cutUnit(const char *begin, const char *end, qint64 offset, bool lastUnit, int columnCount, qint64 lineLimit)
 {
-    SegmentCut result;
+    UnitCut result;
     int fields = 1;
     // False when the line is too wide or there are too many lines.
     auto endLine = [&] {
@@ -147,91 +244,120 @@ SegmentCut cutSegment(const Segment &segment, bool lastSegment, int columnCount,
         fields = 1;
         return qint64(result.lineStarts.size()) <= lineLimit;
     };
-    result.lineStarts.push_back(quint32(segment.offset));
-    for (const QChar *block = segment.begin; block < segment.end;) {
-        const QChar *const blockEnd = segment.end - block > kCutBlock ? block + kCutBlock : segment.end;
-        for (const QChar *p = block; p < blockEnd; ++p) {
-            if (*p == QLatin1Char('\n')) {
-                if (!endLine())
-                    return result;
-                result.lineStarts.push_back(quint32(segment.offset + (p + 1 - segment.begin)));
-            } else if (*p == QLatin1Char(',')) {
-                ++fields;
-            }
+    result.lineStarts.push_back(offset);
+    for (const char *p = begin; p < end; ++p) {
+        const char c = *p;
+        if (c == ',') {
+            ++fields;
+        } else if (c == '\n' || c == '\r') {
+            if (!endLine())
+                return result;
+            if (c == '\r' && p + 1 < end && p[1] == '\n')
+                ++p;
+            result.lineStarts.push_back(offset + (p + 1 - begin));
         }
-        block = blockEnd;
-        if (progress)
-            progress(block - segment.begin);
     }
-    if (lastSegment)
+    if (lastUnit)
         endLine(); // the last line ends with the text
     else
-        result.lineStarts.pop_back(); // the line begun after the segment's last LF starts in the next piece
+        result.lineStarts.pop_back(); // the line begun after the unit's last line end starts in the next one
     return result;
+}
+
+// Reports the units the calling thread has done of all.
+Progress unitProgress(const Progress &progress, int units, int from, int to)
+{
+    if (!progress)
+        return {};
+    return [progress, units, from, to](qint64 unit, qint64) { progress(from + (to - from) * unit / units, 100); };
+}
+
+bool allValid(const FileBytes &pieces, const std::vector<Unit> &units, bool (*valid)(const char *, qsizetype),
+              const Progress &progress)
+{
+    std::atomic<bool> failed{false};
+    parallel::forEachIndex(int(units.size()), [&](int index, bool onCallingThread) {
+        if (failed)
+            return;
+        const Unit &unit = units[size_t(index)];
+        if (!valid(pieces[size_t(unit.piece)].constData() + unit.begin, unit.end - unit.begin))
+            failed = true;
+        if (progress && onCallingThread)
+            progress(index, units.size());
+    });
+    return !failed;
 }
 
 } // namespace
 
-ParseResult parse(const QStringList &pieces, const Progress &progress, qint64 maxCells)
+ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells)
 {
-    // The trimmed text runs from the first character that is not whitespace,
-    // in whichever piece, to the last one; whitespace-only pieces at either
-    // end drop out whole.
-    std::vector<Segment> segments;
-    qint64 pieceStart = 0;
-    for (const QString &piece : pieces) {
-        const QChar *begin = piece.constData();
-        const QChar *end = begin + piece.size();
-        if (segments.empty()) {
-            while (begin < end && isTrimmedWhitespace(*begin))
-                ++begin;
-        }
-        if (begin < end || !segments.empty())
-            segments.push_back({begin, end, pieceStart + (begin - piece.constData())});
-        pieceStart += piece.size();
+    auto data = std::make_shared<Rows::Data>();
+    qint64 start = 0;
+    for (const QByteArray &piece : pieces) {
+        data->pieceStarts.push_back(start);
+        start += piece.size();
     }
-    Q_ASSERT(pieceStart <= std::numeric_limits<quint32>::max());
-    while (!segments.empty()) {
-        Segment &last = segments.back();
-        while (last.end > last.begin && isTrimmedWhitespace(last.end[-1]))
-            --last.end;
-        if (last.end > last.begin)
-            break;
-        segments.pop_back();
+    std::vector<Unit> wholeUnits;
+    for (size_t piece = 0; piece < pieces.size(); ++piece)
+        appendUnits(pieces[piece], int(piece), 0, pieces[piece].size(), wholeUnits);
+
+    // The whole file is one encoding: UTF-8 wherever all of it is UTF-8.
+    // A piece ends after a line end, which no character spans, so the
+    // pieces are valid exactly when the whole is.
+    CharacterAt characterAt = textcodec::utf8CharacterAt;
+    if (!allValid(pieces, wholeUnits, textcodec::isUtf8, unitProgress(progress, int(wholeUnits.size()), 0, 20))) {
+        if (!allValid(pieces, wholeUnits, textcodec::isGbk, unitProgress(progress, int(wholeUnits.size()), 20, 40)))
+            return ParseResult{ParseError::NotText};
+        data->encoding = Encoding::Gbk;
+        characterAt = textcodec::gbkCharacterAt;
     }
-    if (segments.empty())
+
+    const Body body(pieces, data->pieceStarts, characterAt);
+    const qint64 bodyBegin = body.begin();
+    const qint64 bodyEnd = body.end(bodyBegin);
+    if (bodyBegin >= bodyEnd)
         return ParseResult{ParseError::TooFewLines}; // an empty text is one empty line
-    qint64 bodySize = 0;
-    for (const Segment &segment : segments)
-        bodySize += segment.end - segment.begin;
+    data->bodyEnd = bodyEnd;
+
+    std::vector<Unit> units;
+    for (size_t piece = 0; piece < pieces.size(); ++piece) {
+        const qint64 pieceStart = data->pieceStarts[piece];
+        const qint64 from = std::max(bodyBegin, pieceStart) - pieceStart;
+        const qint64 to = std::min<qint64>(bodyEnd, pieceStart + pieces[piece].size()) - pieceStart;
+        if (from < to)
+            appendUnits(pieces[piece], int(piece), from, to, units);
+    }
 
     // The header sets the width that every later line is checked against,
     // and with it how many lines fit in maxCells: line n (from 0) is one too
     // many when (n + 1) * columnCount > maxCells.
     ParseResult result;
-    const Segment &first = segments.front();
-    const QChar *const headerEnd = std::find(first.begin, first.end, QLatin1Char('\n'));
-    result.columnCount = 1 + int(std::count(first.begin, headerEnd, QLatin1Char(',')));
+    {
+        const Unit &first = units.front();
+        const char *begin = pieces[size_t(first.piece)].constData() + first.begin;
+        const char *end = pieces[size_t(first.piece)].constData() + first.end;
+        const char *headerEnd = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+        result.columnCount = 1 + int(std::count(begin, headerEnd, ','));
+    }
     const qint64 linesThatFit = maxCells / result.columnCount;
 
-    // Each piece's lines are cut on a core of their own; the calling
-    // thread's pieces report the progress, for the pieces are of a size.
-    std::vector<SegmentCut> cuts(segments.size());
-    parallel::forEachIndex(int(segments.size()), [&](int index, bool onCallingThread) {
-        const Segment &segment = segments[size_t(index)];
-        std::function<void(qint64)> cutProgress;
-        if (progress && onCallingThread) {
-            const qint64 before = segment.offset - first.offset;
-            cutProgress = [&progress, before, bodySize](qint64 cut) { progress(before + cut, bodySize); };
-        }
-        cuts[size_t(index)] =
-            cutSegment(segment, index + 1 == int(segments.size()), result.columnCount, linesThatFit, cutProgress);
+    std::vector<UnitCut> cuts(units.size());
+    const Progress cutProgress = unitProgress(progress, int(units.size()), 40, 100);
+    parallel::forEachIndex(int(units.size()), [&](int index, bool onCallingThread) {
+        const Unit &unit = units[size_t(index)];
+        const char *bytes = pieces[size_t(unit.piece)].constData();
+        cuts[size_t(index)] = cutUnit(bytes + unit.begin, bytes + unit.end,
+                                      data->pieceStarts[size_t(unit.piece)] + unit.begin,
+                                      index + 1 == int(units.size()), result.columnCount, linesThatFit);
+        if (cutProgress && onCallingThread)
+            cutProgress(index, units.size());
     });
 
     // The first line too wide or too many, in the order of the text. A line
     // that is both is too wide.
     qint64 lineCount = 0;
-    for (const SegmentCut &cut : cuts) {
+    for (const UnitCut &cut : cuts) {
         if (cut.firstWideLine >= 0 && lineCount + cut.firstWideLine < linesThatFit + 1)
             return ParseResult{ParseError::TooManyFields};
         lineCount += qint64(cut.lineStarts.size());
@@ -241,68 +367,97 @@ ParseResult parse(const QStringList &pieces, const Progress &progress, qint64 ma
     }
     if (lineCount <= 1)
         return ParseResult{ParseError::TooFewLines};
-    std::vector<quint32> lineStarts = std::move(cuts.front().lineStarts);
-    lineStarts.reserve(size_t(lineCount));
+    data->lineStarts = std::move(cuts.front().lineStarts);
+    data->lineStarts.reserve(size_t(lineCount));
     for (size_t i = 1; i < cuts.size(); ++i) {
-        lineStarts.insert(lineStarts.end(), cuts[i].lineStarts.begin(), cuts[i].lineStarts.end());
+        data->lineStarts.insert(data->lineStarts.end(), cuts[i].lineStarts.begin(), cuts[i].lineStarts.end());
         cuts[i] = {};
     }
-    const Segment &last = segments.back();
-    result.rows = Rows(pieces, std::move(lineStarts), quint32(last.offset + (last.end - last.begin)));
+    data->columnCount = result.columnCount;
+    data->pieces = std::move(pieces);
+    result.rows.data_ = std::move(data);
     return result;
 }
 
-Rows::Rows(const QStringList &pieces, std::vector<quint32> lineStarts, quint32 bodyEnd)
+std::string_view Rows::line(int row) const
 {
-    auto data = std::make_shared<Data>();
-    data->pieces = pieces;
-    quint32 start = 0;
-    for (const QString &piece : pieces) {
-        data->pieceStarts.push_back(start);
-        start += quint32(piece.size());
+    const Data &d = *data_;
+    const qint64 start = d.lineStarts[size_t(row)];
+    const size_t piece = size_t(std::upper_bound(d.pieceStarts.begin(), d.pieceStarts.end(), start)
+                                - d.pieceStarts.begin()) - 1;
+    const char *const base = d.pieces[piece].constData() - d.pieceStarts[piece];
+    qint64 end = d.bodyEnd;
+    if (row + 1 < size()) {
+        // The next line starts after this one's line end, which is in the
+        // same piece as the line.
+        end = d.lineStarts[size_t(row) + 1] - 1;
+        if (base[end] == '\n' && end > start && base[end - 1] == '\r')
+            --end;
     }
-    data->lineStarts = std::move(lineStarts);
-    data->bodyEnd = bodyEnd;
-    data_ = std::move(data);
+    return std::string_view(base + start, size_t(end - start));
 }
 
-std::pair<const QChar *, const QChar *> Rows::at(quint32 offset) const
+void Rows::decode(std::string_view bytes, QString &text) const
 {
-    const std::vector<quint32> &starts = data_->pieceStarts;
-    const size_t piece = size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-    const QString &text = data_->pieces[int(piece)];
-    const quint32 end = std::min(data_->bodyEnd, starts[piece] + quint32(text.size()));
-    const QChar *base = text.constData() - starts[piece];
-    return {base + offset, base + end};
-}
-
-QStringView Rows::line(int row) const
-{
-    const auto [begin, runEnd] = at(lineStart(row));
-    if (row + 1 == size())
-        return QStringView(begin, runEnd);
-    // The next line starts after this one's LF, in the same piece or at the next one's start.
-    return QStringView(begin, lineStart(row + 1) - lineStart(row) - 1);
-}
-
-QStringView Rows::fieldAt(quint32 offset) const
-{
-    const auto [begin, runEnd] = at(offset);
-    const QChar *end = begin;
-    while (end != runEnd && *end != QLatin1Char(',') && *end != QLatin1Char('\n'))
-        ++end;
-    return QStringView(begin, end);
+    const bool decoded = encoding() == Encoding::Utf8 ? textcodec::decodeUtf8(bytes.data(), qsizetype(bytes.size()), text)
+                                                      : textcodec::decodeGbk(bytes.data(), qsizetype(bytes.size()), text);
+    Q_ASSERT(decoded); // the bytes were found valid when they were parsed
+    Q_UNUSED(decoded);
 }
 
 bool operator==(const Rows &a, const Rows &b)
 {
     if (a.size() != b.size())
         return false;
+    QString textA, textB;
     for (int row = 0; row < a.size(); ++row) {
-        if (a.line(row) != b.line(row))
+        a.decode(a.line(row), textA);
+        b.decode(b.line(row), textB);
+        if (textA != textB)
             return false;
     }
     return true;
+}
+
+FieldReader::FieldReader(Rows rows)
+    : rows_(std::move(rows))
+{
+}
+
+std::string_view FieldReader::field(int row, int column)
+{
+    if (row != row_) {
+        row_ = row;
+        line_ = rows_.line(row);
+        marks_.assign(1, 0);
+    }
+    const size_t mark = size_t(column / kMarkEvery);
+    const char *const begin = line_.data();
+    const char *const end = begin + line_.size();
+    // Field kMarkEvery * i starts after the kMarkEvery-th comma from the mark before.
+    while (marks_.size() <= mark) {
+        const char *p = begin + marks_.back();
+        for (int commas = 0; commas < kMarkEvery; ++p) {
+            Q_ASSERT(p < end);
+            if (*p == ',')
+                ++commas;
+        }
+        marks_.push_back(p - begin);
+    }
+    const char *p = begin + marks_[mark];
+    for (int skipped = column % kMarkEvery; skipped > 0; ++p) {
+        Q_ASSERT(p < end);
+        if (*p == ',')
+            --skipped;
+    }
+    const char *fieldEnd = std::find(p, end, ',');
+    return std::string_view(p, size_t(fieldEnd - p));
+}
+
+QStringView FieldReader::text(int row, int column)
+{
+    rows_.decode(field(row, column), text_);
+    return text_;
 }
 
 TextBuilder::TextBuilder(qsizetype length)

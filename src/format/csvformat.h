@@ -6,119 +6,167 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
-#include <QVector>
 #include <memory>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 // The one dialect the editor reads and writes: one row per line, fields cut at
 // every comma, no quoting or escaping. The first line is the header and sets
 // the column count; later lines may have fewer fields but not more.
+//
+// A loaded file stays in its own bytes: a comma, CR and LF never occur inside
+// a UTF-8 or GBK character, so the bytes are cut into lines and fields as they
+// are, and a field is decoded only when its text is wanted.
 namespace csvformat {
 
 enum class Encoding { Utf8, Gbk };
 
-// A QString holds too few units for a large file's text, so a file is
-// decoded in pieces of about kPieceBytes, each cut just after a line
-// break. A piece grows past that to reach the end of its line, up to
-// kMaxPieceBytes: a byte gives at most one unit, so one QString holds that
-// much.
-constexpr qsizetype kPieceBytes = qsizetype(256) << 20;
-constexpr qsizetype kMaxPieceBytes = qsizetype(qtlimits::kMaxStringUnits);
+// A file's bytes in pieces, each but the last ending just after a line end,
+// so that no line spans two: no one QByteArray need hold a large file.
+using FileBytes = std::vector<QByteArray>;
 
-enum class DecodeError { None, NotText, LineTooLong };
+// The size of a piece as a file is read; a piece grows past it to reach the
+// end of a long line.
+constexpr qsizetype kPieceBytes = qsizetype(64) << 20;
+// The longest line, so that any of its fields decodes into one QString.
+constexpr qsizetype kMaxLineBytes = qsizetype(qtlimits::kMaxStringUnits);
 
-struct DecodedText {
-    DecodeError error = DecodeError::None;
-    Encoding encoding = Encoding::Utf8;
-    QStringList pieces; // empty unless error is None; all but the last end with LF
+// Joins the blocks of a file, as they are read, into FileBytes. A piece is
+// cut after an LF, or after a CR that is followed by something else than an
+// LF, so that CR LF stays one line end.
+class PieceCutter
+{
+public:
+    // expectedSize, the file's size as far as it is known (0 when not), keeps
+    // the last piece no larger than it needs to be.
+    explicit PieceCutter(qint64 expectedSize, qsizetype pieceBytes = kPieceBytes);
+
+    // Where the next bytes read go, and how many fit there (at least one).
+    char *room(qsizetype *size);
+    // `got` bytes were put in the room; false when a line is longer than
+    // kMaxLineBytes.
+    bool add(qsizetype got);
+    // The pieces of everything added; false when a line is too long.
+    bool finish(FileBytes *pieces);
+
+private:
+    bool cutPiece();
+    bool firstLineFits(qsizetype end) const;
+
+    const qsizetype pieceBytes;
+    qint64 expected;
+    QByteArray current;
+    qsizetype filled = 0;
+    bool grown = false;
+    FileBytes done;
 };
-
-// Strict UTF-8, else strict GBK, the same for the whole file. The bytes are
-// cut after an LF or a lone CR, bytes that never occur inside a UTF-8 or GBK
-// character, so the pieces joined are the text that decoding all bytes at
-// once would give. From 4 MB on there is a piece a core at least, decoded
-// side by side; progress is reported from the calling thread.
-DecodedText decode(const QByteArray &bytes, qsizetype pieceBytes = kPieceBytes, const Progress &progress = {});
 
 // The whitespace stripped from both ends of a file's text before it is cut
 // into lines: QChar::isSpace's set in Qt 5.15 and U+001C..U+001F, fixed here
 // rather than left to the Unicode tables of the Qt in use. U+FEFF is not in it.
-bool isTrimmedWhitespace(QChar c);
+bool isTrimmedWhitespace(char32_t c);
 
-enum class ParseError { None, TooFewLines, TooManyFields, TooManyCells };
+enum class ParseError { None, NotText, TooFewLines, TooManyFields, TooManyCells };
 
+// Calls fieldFound with each comma-separated field of a line's bytes.
 template <typename FieldFound>
-void forEachField(QStringView line, FieldFound &&fieldFound)
+void forEachField(std::string_view line, FieldFound &&fieldFound)
 {
-    const QChar *fieldBegin = line.begin();
-    for (const QChar *p = fieldBegin; p != line.end(); ++p) {
-        if (*p == QLatin1Char(',')) {
-            fieldFound(QStringView(fieldBegin, p));
+    const char *fieldBegin = line.data();
+    const char *const end = line.data() + line.size();
+    for (const char *p = fieldBegin; p != end; ++p) {
+        if (*p == ',') {
+            fieldFound(std::string_view(fieldBegin, size_t(p - fieldBegin)));
             fieldBegin = p + 1;
         }
     }
-    fieldFound(QStringView(fieldBegin, line.end()));
+    fieldFound(std::string_view(fieldBegin, size_t(end - fieldBegin)));
 }
 
-// The rows of a parsed file, header first, each the text of its line. They
-// are kept as places in the decoded text, which they share, so that a
-// loaded table costs no string of its own per field and copies are cheap. A
-// place is an offset into the pieces of text taken as one; the text of a
-// file that fits in one QByteArray (fileio::kMaxReadSize) has fewer than
-// 2^31 characters, so an offset takes 32 bits.
+struct ParseResult;
+ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells);
+
+// The rows of a parsed file, header first, kept as the file's bytes and the
+// place where each line starts: a loaded table costs no string per field,
+// and copies of it share the bytes.
 class Rows
 {
 public:
     Rows() = default;
-    // The lines start at the given offsets; the last ends at bodyEnd.
-    Rows(const QStringList &pieces, std::vector<quint32> lineStarts, quint32 bodyEnd);
 
     int size() const { return data_ ? int(data_->lineStarts.size()) : 0; }
     bool isEmpty() const { return size() == 0; }
     void clear() { data_.reset(); }
+    int columnCount() const { return data_ ? data_->columnCount : 0; }
+    Encoding encoding() const { return data_ ? data_->encoding : Encoding::Utf8; }
 
-    QStringView line(int row) const;
-    quint32 lineStart(int row) const { return data_->lineStarts[size_t(row)]; }
-    // The field that starts at the offset: up to the next comma or line end.
-    QStringView fieldAt(quint32 offset) const;
-    // The characters of all rows, with the commas and line breaks between.
-    qsizetype textLength() const { return data_ ? qsizetype(data_->bodyEnd - data_->lineStarts.front()) : 0; }
+    // The bytes of the row's line, without its line end.
+    std::string_view line(int row) const;
+    // Replaces text with the text of bytes from these rows.
+    void decode(std::string_view bytes, QString &text) const;
 
     // Equal when every row has the same text.
     friend bool operator==(const Rows &a, const Rows &b);
     friend bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
 
 private:
-    // The character at the offset, and the end of the body's run of text
-    // that it is in (its piece's, or the body's in the last piece).
-    std::pair<const QChar *, const QChar *> at(quint32 offset) const;
-
+    friend ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells);
     struct Data {
-        QStringList pieces;
-        std::vector<quint32> pieceStarts; // the offset of each piece's first character
-        std::vector<quint32> lineStarts;
-        quint32 bodyEnd = 0;
+        FileBytes pieces;
+        std::vector<qint64> pieceStarts; // the offset of each piece's first byte
+        std::vector<qint64> lineStarts;  // offsets in the pieces taken as one
+        qint64 bodyEnd = 0;
+        Encoding encoding = Encoding::Utf8;
+        int columnCount = 0;
     };
     std::shared_ptr<const Data> data_;
 };
 
+// The fields of rows, by row and column. It remembers where every 64th field
+// of the row it was last asked about starts, so that reading a row's fields,
+// in any order, costs about one pass over its line.
+class FieldReader
+{
+public:
+    explicit FieldReader(Rows rows = Rows());
+
+    const Rows &rows() const { return rows_; }
+    // The bytes of the field; the row holds that many fields.
+    std::string_view field(int row, int column);
+    // Its text, valid until the next call.
+    QStringView text(int row, int column);
+    // The text of the cell numbered row * columnCount() + column.
+    QStringView cellText(quint32 cell)
+    {
+        const quint32 columns = quint32(rows_.columnCount());
+        return text(int(cell / columns), int(cell % columns));
+    }
+
+private:
+    static constexpr int kMarkEvery = 64;
+
+    Rows rows_;
+    int row_ = -1;
+    std::string_view line_;
+    std::vector<qsizetype> marks_; // where field kMarkEvery * i of the row starts in line_
+    QString text_;
+};
+
 struct ParseResult {
     ParseError error = ParseError::None;
-    Rows rows;            // header first; empty unless error is None
-    int columnCount = 0;  // the header's field count
+    Rows rows;             // header first; empty unless error is None
+    int columnCount = 0;   // the header's field count
     qint64 fieldCount = 0; // the fields of all rows: the cells that get an item
 };
 
-// Trims the pieces joined (isTrimmedWhitespace), cuts them into lines and
-// fields, and checks the line count, the widths and that rows times columns
-// stay within maxCells. Every piece but the last must end with LF, so that
-// no line spans two pieces; the pieces are cut side by side. The rows point
-// into the pieces.
+// Takes the bytes as strict UTF-8, else as strict GBK (NotText when they are
+// neither), trims them of isTrimmedWhitespace, cuts them into lines and
+// fields and checks the line count, the widths and that rows times columns
+// stay within maxCells. The rows keep the pieces. Large pieces are worked on
+// side by side; progress is reported from the calling thread.
 constexpr qint64 kNoCellLimit = qint64(1) << 62;
-ParseResult parse(const QStringList &pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit);
+ParseResult parse(FileBytes pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit);
 
 // Builds the text of a file a field at a time: each row's fields joined
 // with ",", the rows with LF, nothing after the last row. A long text is

@@ -55,43 +55,70 @@ inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&ou
     return 1;
 }
 
-// Decodes the bytes, passing ASCII through with its line ends folded and
-// every other sequence to decodeSequence, which writes its UTF-16 units and
-// returns how many bytes it took, or 0 when they are not valid.
+// Decodes the bytes into text, passing ASCII through with its line ends
+// folded and every other sequence to decodeSequence, which writes its UTF-16
+// units and returns how many bytes it took, or 0 when they are not valid.
 template <typename DecodeSequence>
-std::optional<QString> decodeBytes(const QByteArray &bytes, DecodeSequence decodeSequence, const Progress &progress)
+bool decodeBytes(const char *bytes, qsizetype size, QString &text, DecodeSequence decodeSequence)
 {
     // Every byte yields at most one UTF-16 unit, and a 4-byte UTF-8 sequence two.
-    QString text(bytes.size(), Qt::Uninitialized);
+    text.resize(int(size));
     QChar *const begin = text.data();
     QChar *out = begin;
-    auto p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto start = p;
-    const auto end = p + bytes.size();
+    auto p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto end = p + size;
     while (p < end) {
-        // A sequence may run past the block's end; the next block starts after it.
-        const auto blockEnd = end - p > kReportEvery ? p + kReportEvery : end;
-        while (p < blockEnd) {
-            if (*p < 0x80) {
-                p += putAscii(p, end, out);
-                continue;
-            }
-            const int length = decodeSequence(p, end, out);
-            if (length == 0)
-                return std::nullopt;
-            p += length;
+        if (*p < 0x80) {
+            p += putAscii(p, end, out);
+            continue;
         }
-        if (progress && p < end)
-            progress(p - start, end - start);
+        const int length = decodeSequence(p, end, out);
+        if (length == 0) {
+            text.clear();
+            return false;
+        }
+        p += length;
     }
-    // Room was made for a unit a byte; Chinese text uses a third of it in
-    // UTF-8 and half in GBK, and the text is kept for the table's life. A
-    // copy of the exact size gives the rest back whatever the allocator
-    // (realloc keeps a block that shrinks by less than half, in mimalloc).
     text.truncate(int(out - begin));
-    if (text.capacity() - text.size() > text.size() / 16)
-        text = QString(text.constData(), text.size());
-    return text;
+    return true;
+}
+
+// Whether every sequence of the bytes decodes: decodeSequence is given a
+// place of its own to write to.
+template <typename DecodeSequence>
+bool validBytes(const char *bytes, qsizetype size, DecodeSequence decodeSequence)
+{
+    auto p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto end = p + size;
+    QChar units[2];
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        QChar *out = units;
+        const int length = decodeSequence(p, end, out);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+// The character at p, with its length in bytes, 0 when not valid.
+template <typename DecodeSequence>
+int characterAt(const char *p, const char *end, char32_t *character, DecodeSequence decodeSequence)
+{
+    const auto u = reinterpret_cast<const unsigned char *>(p);
+    if (*u < 0x80) {
+        *character = *u;
+        return 1;
+    }
+    QChar units[2];
+    QChar *out = units;
+    const int length = decodeSequence(u, reinterpret_cast<const unsigned char *>(end), out);
+    *character = out - units == 2 ? QChar::surrogateToUcs4(units[0], units[1]) : units[0].unicode();
+    return length;
 }
 
 int decodeUtf8Sequence(const unsigned char *p, const unsigned char *end, QChar *&out)
@@ -146,14 +173,34 @@ int decodeGbkSequence(const unsigned char *p, const unsigned char *end, QChar *&
 
 } // namespace
 
-std::optional<QString> decodeUtf8(const QByteArray &bytes, const Progress &progress)
+bool decodeUtf8(const char *bytes, qsizetype size, QString &text)
 {
-    return decodeBytes(bytes, decodeUtf8Sequence, progress);
+    return decodeBytes(bytes, size, text, decodeUtf8Sequence);
 }
 
-std::optional<QString> decodeGbk(const QByteArray &bytes, const Progress &progress)
+bool decodeGbk(const char *bytes, qsizetype size, QString &text)
 {
-    return decodeBytes(bytes, decodeGbkSequence, progress);
+    return decodeBytes(bytes, size, text, decodeGbkSequence);
+}
+
+bool isUtf8(const char *bytes, qsizetype size)
+{
+    return validBytes(bytes, size, decodeUtf8Sequence);
+}
+
+bool isGbk(const char *bytes, qsizetype size)
+{
+    return validBytes(bytes, size, decodeGbkSequence);
+}
+
+int utf8CharacterAt(const char *p, const char *end, char32_t *character)
+{
+    return characterAt(p, end, character, decodeUtf8Sequence);
+}
+
+int gbkCharacterAt(const char *p, const char *end, char32_t *character)
+{
+    return characterAt(p, end, character, decodeGbkSequence);
 }
 
 namespace {

@@ -13,11 +13,11 @@ static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem
 
 namespace {
 
-// The rows a loaded item's grid keeps; none while the item is out of one.
-const csvformat::Rows *loadedText(const QTableWidget *grid)
+// The grid that keeps a loaded item's text; none while the item is out of one.
+const Grid *textOwner(const QTableWidget *grid)
 {
     const auto *owner = qobject_cast<const Grid *>(grid);
-    return owner && !owner->loadedText().isEmpty() ? &owner->loadedText() : nullptr;
+    return owner && !owner->loadedText().isEmpty() ? owner : nullptr;
 }
 
 } // namespace
@@ -29,22 +29,22 @@ CellItem::CellItem(const QString &text)
         QTableWidgetItem::setData(Qt::DisplayRole, text);
 }
 
-CellItem::CellItem(LoadedField, quint32 offset)
+CellItem::CellItem(LoadedField, quint32 cell)
     : QTableWidgetItem(Type)
-    , loadedAt_(offset)
+    , loadedCell_(cell)
 {
 }
 
-CellItem *CellItem::loaded(quint32 offset)
+CellItem *CellItem::loaded(quint32 cell)
 {
-    return new CellItem(LoadedField(), offset);
+    return new CellItem(LoadedField(), cell);
 }
 
 QVariant CellItem::data(int role) const
 {
-    if ((role == Qt::DisplayRole || role == Qt::EditRole) && loadedAt_ != kOwnText) {
-        const csvformat::Rows *rows = loadedText(tableWidget());
-        return rows ? rows->fieldAt(loadedAt_).toString() : QString();
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && loadedCell_ != kOwnText) {
+        const Grid *grid = textOwner(tableWidget());
+        return grid ? grid->loadedField(loadedCell_) : QString();
     }
     const QVariant value = QTableWidgetItem::data(role);
     // An item without text has an empty text, as a loaded empty field has.
@@ -58,10 +58,10 @@ void CellItem::setData(int role, const QVariant &value)
         return;
     }
     const QString text = value.toString();
-    if (loadedAt_ != kOwnText) {
+    if (loadedCell_ != kOwnText) {
         if (data(Qt::DisplayRole).toString() == text)
             return;
-        loadedAt_ = kOwnText;
+        loadedCell_ = kOwnText;
     }
     QTableWidgetItem::setData(Qt::DisplayRole, text);
 }
@@ -72,7 +72,7 @@ QTableWidgetItem *CellItem::clone() const
     // the type.
     auto *copy = new CellItem;
     static_cast<QTableWidgetItem &>(*copy) = *this;
-    if (loadedAt_ != kOwnText)
+    if (loadedCell_ != kOwnText)
         copy->QTableWidgetItem::setData(Qt::DisplayRole, data(Qt::DisplayRole));
     return copy;
 }
@@ -81,8 +81,8 @@ CellItem *CellItem::textCopyOf(const QTableWidgetItem *item)
 {
     if (item->type() == Type) {
         const auto *cell = static_cast<const CellItem *>(item);
-        if (cell->loadedAt_ != kOwnText)
-            return loaded(cell->loadedAt_);
+        if (cell->loadedCell_ != kOwnText)
+            return loaded(cell->loadedCell_);
     }
     return new CellItem(item->text());
 }
@@ -95,9 +95,9 @@ ItemTextReader::ItemTextReader(const Grid *grid)
 QStringView ItemTextReader::operator()(const QTableWidgetItem *item)
 {
     if (item->type() == CellItem::Type) {
-        const quint32 offset = static_cast<const CellItem *>(item)->loadedAt_;
-        if (offset != CellItem::kOwnText)
-            return loaded.isEmpty() ? QStringView() : loaded.fieldAt(offset);
+        const quint32 cell = static_cast<const CellItem *>(item)->loadedCell_;
+        if (cell != CellItem::kOwnText)
+            return loaded.rows().isEmpty() ? QStringView() : loaded.cellText(cell);
     }
     storage = item->text();
     return storage;

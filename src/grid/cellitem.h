@@ -9,10 +9,11 @@
 
 class Grid;
 
-// A field of a loaded file is not copied: the item holds only the field's
-// offset in the file's decoded text, which its Grid keeps
-// (Grid::loadedText), in QTableWidgetItem's tail padding, so a loaded cell
-// costs no more than a bare QTableWidgetItem. An item that the user edits,
+// A field of a loaded file is not copied: the item holds only the number of
+// its cell in the loaded table (row times columns plus column, below
+// Grid::kMaxCells), whose bytes its Grid keeps (Grid::loadedText), in
+// QTableWidgetItem's tail padding, so a loaded cell costs no more than a bare
+// QTableWidgetItem. An item that the user edits,
 // or that a command makes with a text of its own, keeps its text in
 // QTableWidgetItem's role values, as any item does, and setData still
 // emits the model's dataChanged. A loaded item reads its text through its
@@ -23,7 +24,7 @@ public:
     static constexpr int Type = QTableWidgetItem::UserType + 1;
 
     explicit CellItem(const QString &text = QString());
-    static CellItem *loaded(quint32 offset);
+    static CellItem *loaded(quint32 cell);
     CellItem(const CellItem &) = delete; // the base copy would lose the type; use clone()
     CellItem &operator=(const CellItem &) = delete;
 
@@ -38,9 +39,9 @@ private:
     friend class ItemTextReader;
     static constexpr quint32 kOwnText = 0xFFFFFFFF;
     struct LoadedField {};
-    CellItem(LoadedField, quint32 offset);
+    CellItem(LoadedField, quint32 cell);
 
-    quint32 loadedAt_ = kOwnText;
+    quint32 loadedCell_ = kOwnText;
 };
 
 // Reads the texts of a grid's items, many at a time.
@@ -53,7 +54,7 @@ public:
     QStringView operator()(const QTableWidgetItem *item);
 
 private:
-    csvformat::Rows loaded;
+    csvformat::FieldReader loaded;
     QString storage;
 };
 

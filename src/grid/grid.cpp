@@ -119,19 +119,24 @@ void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &pr
     // are no rows, since QTableModel inserts or removes columns row by row.
     itemtable::renumber(this, {}, {}, removedItems);
     ProgressCount count(progress, qint64(rows.size()) * columnCount);
-    loaded = rows;
+    loadedFields = csvformat::FieldReader(rows);
     setColumnCount(columnCount);
     setRowCount(rows.size());
     ItemBatch batch(this);
     for (int row = 0; row < rows.size(); ++row) {
-        const QStringView line = rows.line(row);
-        const quint32 lineStart = rows.lineStart(row);
+        const quint32 rowCell = quint32(row) * quint32(columnCount);
         int column = 0;
-        csvformat::forEachField(line, [&](QStringView field) {
-            batch.place(row, column++, CellItem::loaded(lineStart + quint32(field.data() - line.data())));
+        csvformat::forEachField(rows.line(row), [&](std::string_view) {
+            batch.place(row, column, CellItem::loaded(rowCell + quint32(column)));
+            ++column;
         });
         count.add(columnCount);
     }
+}
+
+QString Grid::loadedField(quint32 cell) const
+{
+    return loadedFields.cellText(cell).toString();
 }
 
 qint64 Grid::itemCount(const QList<int> &numbers, Qt::Orientation orientation) const

@@ -38,7 +38,9 @@ public:
     // columnCount() a row; valid until the grid changes.
     QTableWidgetItem *const *cells() const { return itemtable::cells(this); }
 
-    const csvformat::Rows &loadedText() const { return loaded; }
+    const csvformat::Rows &loadedText() const { return loadedFields.rows(); }
+    // The text of a cell of the loaded table, numbered as CellItem numbers it.
+    QString loadedField(quint32 cell) const;
 
     // An item for every field, an empty cell past the end of a short row;
     // the items point into the rows' text, which the grid keeps from now on.
@@ -67,7 +69,8 @@ public:
 private:
     void rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress);
 
-    csvformat::Rows loaded;
+    // Read on the GUI thread only, for the cells shown and edited.
+    mutable csvformat::FieldReader loadedFields;
     itemtable::ItemDisposal removedItems;
 };
 

@@ -12,56 +12,103 @@ namespace fileio {
 
 namespace {
 
-// Read between two progress reports.
-constexpr qint64 kBlockBytes = qint64(4) << 20;
+std::unique_ptr<QIODevice> openFile(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("无法打开文件：%1（%2）").arg(path, file->errorString());
+        return nullptr;
+    }
+    return file;
+}
+
+// Reads the device to its end into the pieces; the error to show, empty
+// when every byte of `size` was read and no more.
+QString readAll(QIODevice &file, const QString &path, qint64 size, const ReadOptions &options,
+                const Progress &report, csvformat::FileBytes *pieces)
+{
+    csvformat::PieceCutter cutter(size, options.pieceBytes);
+    const QString changed = QStringLiteral("文件在导入时被其他程序改动了，无法导入：%1").arg(path);
+    qint64 done = 0;
+    for (;;) {
+        qsizetype room = 0;
+        char *into = cutter.room(&room);
+        // A file of a known size is read to that size and then asked for
+        // one byte more, which it should not have.
+        qint64 wanted = std::min<qint64>(room, options.blockBytes);
+        if (size > 0)
+            wanted = std::min<qint64>(wanted, std::max<qint64>(1, size - done));
+        const qint64 got = file.read(into, wanted);
+        if (got < 0)
+            return QStringLiteral("读取文件出错：%1（%2）").arg(path, file.errorString());
+        if (got == 0)
+            break;
+        done += got;
+        if (size > 0 && done > size)
+            return changed;
+        if (!cutter.add(qsizetype(got)))
+            return QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2").arg(csvformat::kMaxLineBytes).arg(path);
+        if (report)
+            report(done, size);
+    }
+    if (size > 0 && done < size)
+        return changed;
+    if (!cutter.finish(pieces))
+        return QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2").arg(csvformat::kMaxLineBytes).arg(path);
+    return QString();
+}
+
+// Runs the call, turning running out of memory into the error it sets.
+void guarded(QString *error, const QString &path, const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const std::bad_alloc &) {
+        *error = QStringLiteral("内存不足，无法导入：%1").arg(path);
+    }
+}
 
 } // namespace
 
-ReadResult readWholeFile(const QString &path, const Progress &progress)
+ReadResult readFile(const QString &path, const std::function<QString(qint64 size)> &sizeRefusal,
+                    const Progress &progress, const ReadOptions &options)
 {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = QStringLiteral("文件不存在：%1").arg(path);
-        return result;
+    std::unique_ptr<QIODevice> file;
+    qint64 size = 0;
+    DiskThread thread(progress);
+    const Progress report = thread.reporter();
+    thread.run([&] {
+        guarded(&result.error, path, [&] {
+            const QFileInfo info(path);
+            if (!info.exists()) {
+                result.error = QStringLiteral("文件不存在：%1").arg(path);
+                return;
+            }
+            if (!info.isFile()) {
+                result.error = QStringLiteral("所选路径不是普通文件，无法导入：%1").arg(path);
+                return;
+            }
+            size = info.size();
+            file = options.open ? options.open(path, &result.error) : openFile(path, &result.error);
+        });
+    });
+    if (result.error.isEmpty() && sizeRefusal)
+        result.error = sizeRefusal(size);
+    if (result.error.isEmpty()) {
+        thread.run([&] {
+            guarded(&result.error, path, [&] {
+                result.error = readAll(*file, path, size, options, report, &result.pieces);
+            });
+        });
     }
-    if (!info.isFile()) {
-        result.error = QStringLiteral("所选路径不是普通文件，无法导入：%1").arg(path);
-        return result;
-    }
-    if (info.size() > kMaxReadSize) {
-        result.error = QStringLiteral("文件过大（超过 %1 字节），无法导入：%2").arg(kMaxReadSize).arg(path);
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("无法打开文件：%1（%2）").arg(path, file.errorString());
-        return result;
-    }
-    // Read in blocks, with a report after each, so that a slow disk holds
-    // nothing up for long. A file that tells no size (as some of /proc)
-    // is read as a whole.
-    const qint64 size = std::min(file.size(), kMaxReadSize);
-    if (size == 0) {
-        result.bytes = file.readAll();
-    } else {
-        QByteArray &bytes = result.bytes;
-        bytes.resize(int(size));
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 got = file.read(bytes.data() + done, std::min(size - done, kBlockBytes));
-            if (got <= 0)
-                break;
-            done += got;
-            if (progress)
-                progress(done, size);
-        }
-        bytes.resize(int(done));
-    }
-    if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("读取文件出错：%1（%2）").arg(path, file.errorString());
-        result.bytes.clear();
-    }
+    // Closing may wait on a share too; so may freeing what a failed read
+    // left.
+    thread.run([&] {
+        file.reset();
+        if (!result.error.isEmpty())
+            csvformat::FileBytes().swap(result.pieces);
+    });
     return result;
 }
 

@@ -1,34 +1,48 @@
 #ifndef FILEIO_H
 #define FILEIO_H
 
+#include "format/csvformat.h"
 #include "format/progress.h"
-#include "format/qtlimits.h"
 #include "platform/diskthread.h"
 #include "platform/filereplace.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <mutex>
 
-// Whole-file reads and atomic whole-file writes. Failures come back as a
-// Chinese sentence that names the path, ready to be shown to the user; the
-// sentences for saving are all made by failureNotice().
+// Whole-file reads and atomic whole-file writes, every call on the file made
+// on a DiskThread. Failures come back as a Chinese sentence that names the
+// path, ready to be shown to the user; the sentences for saving are all made
+// by failureNotice().
 namespace fileio {
 
-// Larger files are refused: the whole file is read into one QByteArray.
-// Whether a smaller one fits in memory is for the caller to find out.
-constexpr qint64 kMaxReadSize = qtlimits::kMaxArrayBytes;
-
 struct ReadResult {
-    QByteArray bytes;
+    csvformat::FileBytes pieces;
     QString error; // empty on success
 };
 
-// Refuses, before opening it, a path that is not a regular file (a folder, a
-// FIFO, a device) or that is larger than kMaxReadSize.
-ReadResult readWholeFile(const QString &path, const Progress &progress = {});
+// How a file is read: seams for the tests.
+struct ReadOptions {
+    // Opens the file for reading, or says why it could not.
+    using Opener = std::function<std::unique_ptr<QIODevice>(const QString &path, QString *error)>;
+    Opener open;                                  // a QFile when not set
+    qsizetype pieceBytes = csvformat::kPieceBytes; // see csvformat::PieceCutter
+    qsizetype blockBytes = qsizetype(1) << 20;     // read at a time
+};
+
+// Reads the whole file into pieces cut after line ends. The look-up, the
+// open and every read run on a DiskThread while the calling thread waits,
+// calling progress with the bytes read of the file's size. Refused: a path
+// that is not a regular file, a line longer than csvformat::kMaxLineBytes,
+// and a file whose size changes while it is read or that cannot be read to
+// its end, so that what is read is the whole file. Once the size is known,
+// sizeRefusal is asked on the calling thread, and a sentence from it
+// refuses the file before anything is read.
+ReadResult readFile(const QString &path, const std::function<QString(qint64 size)> &sizeRefusal,
+                    const Progress &progress = {}, const ReadOptions &options = {});
 
 // A file written in pieces beside the path, flushed to the disk and then put
 // in place, so that a failed write leaves whatever was at the path

@@ -66,34 +66,29 @@ void Table::load_data(const QString &fileName_choose)
     const Notice notice = [&]() -> Notice {
         LongWork work(this, QStringLiteral("正在导入 %1").arg(fileName_choose));
         csvformat::ParseResult parsed;
-        // Running out of memory while the file is read, decoded and split
-        // leaves the grid untouched; what was built so far is freed on the way out.
+        // Running out of memory while the file is read and split leaves the
+        // grid untouched; what was built so far is freed on the way out.
         try {
-            // The bytes and the decoded text are dropped before the grid is filled.
-            csvformat::DecodedText decoded;
-            {
-                const fileio::ReadResult file = fileio::readWholeFile(fileName_choose, phase(work, 0, 10));
-                if (!file.error.isEmpty())
-                    return {file.error, true};
-                work.progress(10, 100);
-                decoded = csvformat::decode(file.bytes, csvformat::kPieceBytes, phase(work, 10, 20));
-            }
-            switch (decoded.error) {
-            case csvformat::DecodeError::NotText:
-                return {QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1")
-                            .arg(fileName_choose), true};
-            case csvformat::DecodeError::LineTooLong:
-                return {QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2")
-                            .arg(csvformat::kMaxPieceBytes).arg(fileName_choose), true};
-            case csvformat::DecodeError::None:
-                break;
-            }
-            work.progress(20, 100);
-            parsed = csvformat::parse(decoded.pieces, phase(work, 20, 40), Grid::kMaxCells);
+            // The file's bytes are the loaded table's text: before anything
+            // is read, they must fit beside the table the grid holds now.
+            const auto sizeRefusal = [&](qint64 size) {
+                return memoryRefusal(size, [&](qint64 neededMb, qint64 availableMb) {
+                    return QStringLiteral("文件有 %1 MB，载入至少需要约 %2 MB 内存，当前只有 %3 MB 可用，无法导入：%4")
+                        .arg(gridmemory::megabytesUp(size)).arg(neededMb).arg(availableMb).arg(fileName_choose);
+                });
+            };
+            fileio::ReadResult file = fileio::readFile(fileName_choose, sizeRefusal, phase(work, 0, 30));
+            if (!file.error.isEmpty())
+                return {file.error, true};
+            work.progress(30, 100);
+            parsed = csvformat::parse(std::move(file.pieces), phase(work, 30, 45), Grid::kMaxCells);
         } catch (const std::bad_alloc &) {
             return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
         }
         switch (parsed.error) {
+        case csvformat::ParseError::NotText:
+            return {QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1")
+                        .arg(fileName_choose), true};
         case csvformat::ParseError::TooFewLines:
             return {QStringLiteral("你选择的文件内容行数≤1行")};
         case csvformat::ParseError::TooManyFields:
@@ -104,7 +99,7 @@ void Table::load_data(const QString &fileName_choose)
         case csvformat::ParseError::None:
             break;
         }
-        // The parsed rows are already in memory; the grid is what comes on top.
+        // The file's bytes are already in memory; the grid is what comes on top.
         const qint64 needed = gridmemory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
         const QString refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
             return QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
@@ -112,8 +107,8 @@ void Table::load_data(const QString &fileName_choose)
         });
         if (!refusal.isEmpty())
             return {refusal, true};
-        work.progress(40, 100);
-        tableWidget->fill(parsed.rows, parsed.columnCount, phase(work, 40, 95));
+        work.progress(45, 100);
+        tableWidget->fill(parsed.rows, parsed.columnCount, phase(work, 45, 95));
         work.progress(95, 100);
         tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
         data = parsed.rows;

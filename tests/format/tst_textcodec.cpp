@@ -59,7 +59,7 @@ void tst_TextCodec::decodeUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    const std::optional<QString> decoded = textcodec::decodeUtf8(bytes);
+    const std::optional<QString> decoded = formattext::decodeUtf8(bytes);
     QCOMPARE(decoded.value_or(kFails), text);
 }
 
@@ -92,7 +92,7 @@ void tst_TextCodec::decodeGbk()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(textcodec::decodeGbk(bytes).value_or(kFails), text);
+    QCOMPARE(formattext::decodeGbk(bytes).value_or(kFails), text);
 }
 
 void tst_TextCodec::encodeUtf8_data()
@@ -147,7 +147,7 @@ void tst_TextCodec::gbkRoundTripsEveryCharacter()
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             const QByteArray pair = QByteArray(1, char(lead)) + char(trail);
-            const std::optional<QString> text = textcodec::decodeGbk(pair);
+            const std::optional<QString> text = formattext::decodeGbk(pair);
             if (!text)
                 continue;
             ++characters;

@@ -3,6 +3,7 @@
 #include "format/csvformat.h"
 #include "grid/cellitem.h"
 #include "grid/grid.h"
+#include "support/formattext.h"
 #include "grid/gridtext.h"
 #include "save/textsave.h"
 
@@ -372,7 +373,7 @@ void tst_GridOps::cellItemBehavesLikeAnyItem()
 
     Grid grid(2, 2);
     if (loaded) {
-        const csvformat::ParseResult parsed = csvformat::parse({QStringLiteral("甲,b\nc,d")});
+        const csvformat::ParseResult parsed = formattext::parseText(QStringLiteral("甲,b\nc,d"));
         grid.fill(parsed.rows, parsed.columnCount);
     } else {
         grid.setItem(0, 0, new CellItem(QStringLiteral("甲")));

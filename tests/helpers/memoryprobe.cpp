@@ -41,6 +41,7 @@
 #include <execinfo.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <malloc.h>
 
 namespace {
 
@@ -167,6 +168,7 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     QList<int> rows;
     for (int row = 0; row < grid->rowCount(); ++row)
         rows.append(row);
+    if (getenv("H1DEBUG")) { fprintf(stderr,"--- before VmSize %lld\n", statusBytes("VmSize:")); malloc_info(0, stderr); system(qPrintable(QStringLiteral("cat /proc/%1/maps >&2").arg(getpid()))); }
     if (!limitAddressSpace(headroomBytes))
         return 2;
     QString outcome = QStringLiteral("done");
@@ -180,6 +182,7 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     } catch (const std::bad_alloc &) {
         outcome = QStringLiteral("out of memory");
     }
+    if (getenv("H1DEBUG")) { fprintf(stderr,"--- after VmSize %lld\n", statusBytes("VmSize:")); malloc_info(0, stderr);  }
     if (!limitAddressSpace(qint64(150) << 20))
         return 2;
     printLine(QStringLiteral("outcome\t%1").arg(outcome));
@@ -193,10 +196,7 @@ int measureGrid(const QString &path)
 {
     Table table;
     csvformat::ParseResult parsed;
-    {
-        const csvformat::DecodedText decoded = csvformat::decode(fileio::readWholeFile(path).bytes);
-        parsed = csvformat::parse(decoded.pieces);
-    }
+    parsed = csvformat::parse(fileio::readFile(path, {}).pieces);
     const qint64 estimate = gridmemory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
     const qint64 resident = statusBytes("VmRSS:");
     const qint64 mapped = statusBytes("VmSize:");

@@ -50,14 +50,13 @@ QString notRegular(const QString &path)
     return QStringLiteral("所选路径不是普通文件，无法导入：%1").arg(path);
 }
 
-QString tooLarge(const QString &path)
-{
-    return QStringLiteral("文件过大（超过 %1 字节），无法导入：%2").arg(fileio::kMaxReadSize).arg(path);
-}
+// The longest line a file may have: 2^30 units, a QString's most, less
+// the room of its header.
+constexpr qint64 kMaxLineBytes = 1073741760;
 
 QString lineTooLong(const QString &path)
 {
-    return QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2").arg(csvformat::kMaxPieceBytes).arg(path);
+    return QStringLiteral("文件中有一行超过 %1 字节，无法导入：%2").arg(kMaxLineBytes).arg(path);
 }
 
 // A literal's bytes, NULs included.
@@ -224,7 +223,7 @@ void tst_HostileFiles::specialPaths_data()
     QTest::newRow("folder") << "folder";
     QTest::newRow("FIFO without a writer") << "fifo";
     QTest::newRow("/dev/zero") << "device";
-    QTest::newRow("sparse file over the size limit") << "sparse";
+    QTest::newRow("sparse file past 2 GiB, one line") << "sparse past 2 GiB";
     QTest::newRow("sparse file of one line over the piece limit") << "line over limit";
     QTest::newRow("sparse file of one line at the piece limit") << "at limit";
 }
@@ -249,15 +248,16 @@ void tst_HostileFiles::specialPaths()
         // Holes only, no disk space used: NUL bytes when read.
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        if (kind == QLatin1String("sparse")) {
-            QVERIFY(file.resize(fileio::kMaxReadSize + 1));
-            expected = tooLarge(path);
+        if (kind == QLatin1String("sparse past 2 GiB")) {
+            // One QByteArray holds no more; the file is one line, too long.
+            QVERIFY(file.resize((qint64(1) << 31) + 1));
+            expected = lineTooLong(path);
         } else if (kind == QLatin1String("line over limit")) {
-            QVERIFY(file.resize(csvformat::kMaxPieceBytes + 1));
+            QVERIFY(file.resize(kMaxLineBytes + 1));
             expected = lineTooLong(path);
         } else {
             // Read, decoded and split like any text: one line of NULs.
-            QVERIFY(file.resize(csvformat::kMaxPieceBytes));
+            QVERIFY(file.resize(kMaxLineBytes));
             expected = kTooFewLines;
         }
     }

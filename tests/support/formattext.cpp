@@ -20,21 +20,46 @@ std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBrea
     return bytes;
 }
 
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    QString text;
+    if (!textcodec::decodeUtf8(bytes.constData(), bytes.size(), text))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> decodeGbk(const QByteArray &bytes)
+{
+    QString text;
+    if (!textcodec::decodeGbk(bytes.constData(), bytes.size(), text))
+        return std::nullopt;
+    return text;
+}
+
+csvformat::ParseResult parseText(const QString &text)
+{
+    return csvformat::parse({text.toUtf8()});
+}
+
 QStringView trimmed(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && csvformat::isTrimmedWhitespace(text[begin]))
+    while (begin < end && csvformat::isTrimmedWhitespace(text[begin].unicode()))
         ++begin;
-    while (end > begin && csvformat::isTrimmedWhitespace(text[end - 1]))
+    while (end > begin && csvformat::isTrimmedWhitespace(text[end - 1].unicode()))
         --end;
     return text.mid(begin, end - begin);
 }
 
-QVector<QStringView> fields(const csvformat::Rows &rows, int row)
+QStringList fields(const csvformat::Rows &rows, int row)
 {
-    QVector<QStringView> fields;
-    csvformat::forEachField(rows.line(row), [&fields](QStringView field) { fields.append(field); });
+    QStringList fields;
+    QString text;
+    csvformat::forEachField(rows.line(row), [&](std::string_view field) {
+        rows.decode(field, text);
+        fields.append(text);
+    });
     return fields;
 }
 

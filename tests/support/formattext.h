@@ -4,6 +4,7 @@
 #include "format/csvformat.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QStringView>
 #include <QVector>
 #include <optional>
@@ -17,12 +18,21 @@ namespace formattext {
 std::optional<QByteArray> encodeUtf8(QStringView text, const QByteArray &lineBreak);
 std::optional<QByteArray> encodeGbk(QStringView text, const QByteArray &lineBreak);
 
+// The bytes decoded whole; nothing when textcodec::decodeUtf8 or decodeGbk
+// refuses them.
+std::optional<QString> decodeUtf8(const QByteArray &bytes);
+std::optional<QString> decodeGbk(const QByteArray &bytes);
+
+// The text as the UTF-8 bytes of a file, parsed.
+csvformat::ParseResult parseText(const QString &text);
+
 // The text with csvformat::isTrimmedWhitespace stripped from both ends, as
 // csvformat::parse strips a file's text before it cuts it into lines.
 QStringView trimmed(QStringView text);
 
-// A row's fields, cut at every comma as csvformat::forEachField cuts them.
-QVector<QStringView> fields(const csvformat::Rows &rows, int row);
+// A row's fields, cut at every comma as csvformat::forEachField cuts them,
+// decoded.
+QStringList fields(const csvformat::Rows &rows, int row);
 
 } // namespace formattext
 

@@ -11,12 +11,8 @@
 inline QList<QStringList> rowLists(const csvformat::Rows &rows)
 {
     QList<QStringList> lists;
-    for (int row = 0; row < rows.size(); ++row) {
-        QStringList fields;
-        for (const QStringView field : formattext::fields(rows, row))
-            fields.append(field.toString());
-        lists.append(fields);
-    }
+    for (int row = 0; row < rows.size(); ++row)
+        lists.append(formattext::fields(rows, row));
     return lists;
 }
 

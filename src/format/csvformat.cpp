@@ -220,31 +220,34 @@ private:
     const CharacterAt characterAt;
 };
 
-// The lines of one unit, cut at every line end with the fields of each
-// counted.
-struct UnitCut {
-    std::vector<qint64> lineStarts;
-    qint64 fieldCount = 0;
+// The lines of one unit and their fields, counted.
+struct UnitCount {
+    qint64 lines = 0;
+    qint64 fields = 0;
     qint64 firstWideLine = -1; // the first line with more fields than the header, if any
 };
 
-// Cuts the unit into lines, stopping at the first line with more than
-// columnCount fields, or once it has more than lineLimit lines.
-UnitCut cutUnit(const char *begin, const char *end, qint64 offset, bool lastUnit, int columnCount, qint64 lineLimit)
+// Calls lineStarts(offset) for every line that starts in the unit and
+// counts them, stopping at the first line with more than columnCount
+// fields. The unit's last line ends with it when it is the text's last.
+template <typename LineStarts>
+UnitCount cutUnit(const char *begin, const char *end, qint64 offset, bool lastUnit, int columnCount,
+                  LineStarts &&lineStarts)
 {
-    UnitCut result;
+    UnitCount result;
     int fields = 1;
-    // False when the line is too wide or there are too many lines.
+    // False when the line is too wide.
     auto endLine = [&] {
         if (fields > columnCount) {
-            result.firstWideLine = qint64(result.lineStarts.size()) - 1;
+            result.firstWideLine = result.lines;
             return false;
         }
-        result.fieldCount += fields;
+        result.fields += fields;
         fields = 1;
-        return qint64(result.lineStarts.size()) <= lineLimit;
+        ++result.lines;
+        return true;
     };
-    result.lineStarts.push_back(offset);
+    lineStarts(offset);
     for (const char *p = begin; p < end; ++p) {
         const char c = *p;
         if (c == ',') {
@@ -254,13 +257,12 @@ UnitCut cutUnit(const char *begin, const char *end, qint64 offset, bool lastUnit
                 return result;
             if (c == '\r' && p + 1 < end && p[1] == '\n')
                 ++p;
-            result.lineStarts.push_back(offset + (p + 1 - begin));
+            if (p + 1 < end)
+                lineStarts(offset + (p + 1 - begin));
         }
     }
     if (lastUnit)
         endLine(); // the last line ends with the text
-    else
-        result.lineStarts.pop_back(); // the line begun after the unit's last line end starts in the next one
     return result;
 }
 
@@ -290,7 +292,7 @@ bool allValid(const FileBytes &pieces, const std::vector<Unit> &units, bool (*va
 
 } // namespace
 
-ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells)
+ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, const ShapeAccepted &accept)
 {
     auto data = std::make_shared<Rows::Data>();
     qint64 start = 0;
@@ -340,39 +342,54 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells)
         const char *headerEnd = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
         result.columnCount = 1 + int(std::count(begin, headerEnd, ','));
     }
-    const qint64 linesThatFit = maxCells / result.columnCount;
 
-    std::vector<UnitCut> cuts(units.size());
-    const Progress cutProgress = unitProgress(progress, int(units.size()), 40, 100);
+    // Counted first, so that the shape is checked and the line starts are
+    // made once, at their size, only for a table that is accepted.
+    std::vector<UnitCount> counts(units.size());
+    const auto unitBytes = [&](const Unit &unit) { return pieces[size_t(unit.piece)].constData(); };
+    const Progress countProgress = unitProgress(progress, int(units.size()), 40, 70);
     parallel::forEachIndex(int(units.size()), [&](int index, bool onCallingThread) {
         const Unit &unit = units[size_t(index)];
-        const char *bytes = pieces[size_t(unit.piece)].constData();
-        cuts[size_t(index)] = cutUnit(bytes + unit.begin, bytes + unit.end,
-                                      data->pieceStarts[size_t(unit.piece)] + unit.begin,
-                                      index + 1 == int(units.size()), result.columnCount, linesThatFit);
-        if (cutProgress && onCallingThread)
-            cutProgress(index, units.size());
+        counts[size_t(index)] = cutUnit(unitBytes(unit) + unit.begin, unitBytes(unit) + unit.end, 0,
+                                        index + 1 == int(units.size()), result.columnCount, [](qint64) {});
+        if (countProgress && onCallingThread)
+            countProgress(index, units.size());
     });
 
     // The first line too wide or too many, in the order of the text. A line
     // that is both is too wide.
+    const qint64 linesThatFit = maxCells / result.columnCount;
+    std::vector<qint64> firstLines; // of each unit
     qint64 lineCount = 0;
-    for (const UnitCut &cut : cuts) {
-        if (cut.firstWideLine >= 0 && lineCount + cut.firstWideLine < linesThatFit + 1)
+    for (const UnitCount &count : counts) {
+        if (count.firstWideLine >= 0 && lineCount + count.firstWideLine < linesThatFit + 1)
             return ParseResult{ParseError::TooManyFields};
-        lineCount += qint64(cut.lineStarts.size());
+        firstLines.push_back(lineCount);
+        lineCount += count.lines;
         if (lineCount > linesThatFit)
             return ParseResult{ParseError::TooManyCells};
-        result.fieldCount += cut.fieldCount;
+        result.fieldCount += count.fields;
     }
     if (lineCount <= 1)
         return ParseResult{ParseError::TooFewLines};
-    data->lineStarts = std::move(cuts.front().lineStarts);
-    data->lineStarts.reserve(size_t(lineCount));
-    for (size_t i = 1; i < cuts.size(); ++i) {
-        data->lineStarts.insert(data->lineStarts.end(), cuts[i].lineStarts.begin(), cuts[i].lineStarts.end());
-        cuts[i] = {};
-    }
+    if (accept && !accept(lineCount, result.columnCount, result.fieldCount))
+        return ParseResult{ParseError::Refused};
+
+    data->lineStarts.resize(size_t(lineCount));
+    const Progress cutProgress = unitProgress(progress, int(units.size()), 70, 100);
+    parallel::forEachIndex(int(units.size()), [&](int index, bool onCallingThread) {
+        const Unit &unit = units[size_t(index)];
+        qint64 *out = data->lineStarts.data() + firstLines[size_t(index)];
+        qint64 *const unitEnd = data->lineStarts.data() + firstLines[size_t(index)] + counts[size_t(index)].lines;
+        cutUnit(unitBytes(unit) + unit.begin, unitBytes(unit) + unit.end,
+                data->pieceStarts[size_t(unit.piece)] + unit.begin, index + 1 == int(units.size()),
+                result.columnCount, [&](qint64 start) {
+                    if (out != unitEnd)
+                        *out++ = start;
+                });
+        if (cutProgress && onCallingThread)
+            cutProgress(index, units.size());
+    });
     data->columnCount = result.columnCount;
     data->pieces = std::move(pieces);
     result.rows.data_ = std::move(data);

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ private:
 // rather than left to the Unicode tables of the Qt in use. U+FEFF is not in it.
 bool isTrimmedWhitespace(char32_t c);
 
-enum class ParseError { None, NotText, TooFewLines, TooManyFields, TooManyCells };
+enum class ParseError { None, NotText, TooFewLines, TooManyFields, TooManyCells, Refused };
 
 // Calls fieldFound with each comma-separated field of a line's bytes.
 template <typename FieldFound>
@@ -85,7 +86,10 @@ void forEachField(std::string_view line, FieldFound &&fieldFound)
 }
 
 struct ParseResult;
-ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells);
+// Whether a table of that many rows, columns and fields (the cells that get
+// an item) is to be made.
+using ShapeAccepted = std::function<bool(qint64 rows, int columns, qint64 fields)>;
+ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, const ShapeAccepted &accept);
 
 // The rows of a parsed file, header first, kept as the file's bytes and the
 // place where each line starts: a loaded table costs no string per field,
@@ -111,7 +115,8 @@ public:
     friend bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
 
 private:
-    friend ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells);
+    friend ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells,
+                             const ShapeAccepted &accept);
     struct Data {
         FileBytes pieces;
         std::vector<qint64> pieceStarts; // the offset of each piece's first byte
@@ -163,10 +168,12 @@ struct ParseResult {
 // Takes the bytes as strict UTF-8, else as strict GBK (NotText when they are
 // neither), trims them of isTrimmedWhitespace, cuts them into lines and
 // fields and checks the line count, the widths and that rows times columns
-// stay within maxCells. The rows keep the pieces. Large pieces are worked on
+// stay within maxCells; then asks accept (Refused when it says no) before
+// the rows are made. The rows keep the pieces. Large pieces are worked on
 // side by side; progress is reported from the calling thread.
 constexpr qint64 kNoCellLimit = qint64(1) << 62;
-ParseResult parse(FileBytes pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit);
+ParseResult parse(FileBytes pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit,
+                  const ShapeAccepted &accept = {});
 
 // Builds the text of a file a field at a time: each row's fields joined
 // with ",", the rows with LF, nothing after the last row. A long text is

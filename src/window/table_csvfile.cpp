@@ -66,6 +66,7 @@ void Table::load_data(const QString &fileName_choose)
     const Notice notice = [&]() -> Notice {
         LongWork work(this, QStringLiteral("正在导入 %1").arg(fileName_choose));
         csvformat::ParseResult parsed;
+        QString refusal;
         // Running out of memory while the file is read and split leaves the
         // grid untouched; what was built so far is freed on the way out.
         try {
@@ -73,15 +74,25 @@ void Table::load_data(const QString &fileName_choose)
             // is read, they must fit beside the table the grid holds now.
             const auto sizeRefusal = [&](qint64 size) {
                 return memoryRefusal(size, [&](qint64 neededMb, qint64 availableMb) {
-                    return QStringLiteral("文件有 %1 MB，载入至少需要约 %2 MB 内存，当前只有 %3 MB 可用，无法导入：%4")
-                        .arg(gridmemory::megabytesUp(size)).arg(neededMb).arg(availableMb).arg(fileName_choose);
+                    return QStringLiteral("文件有 %1 MB，载入所需的内存比这还多，当前只有 %2 MB 可用，无法导入：%3")
+                        .arg(neededMb).arg(availableMb).arg(fileName_choose);
                 });
             };
             fileio::ReadResult file = fileio::readFile(fileName_choose, sizeRefusal, phase(work, 0, 30));
             if (!file.error.isEmpty())
                 return {file.error, true};
             work.progress(30, 100);
-            parsed = csvformat::parse(std::move(file.pieces), phase(work, 30, 45), Grid::kMaxCells);
+            // The bytes are in memory already; the line starts and the grid
+            // come on top, and are checked before either is made.
+            const auto shapeAccepted = [&](qint64 rows, int columns, qint64 fields) {
+                const qint64 needed = rows * qint64(sizeof(qint64)) + gridmemory::gridBytes(rows, columns, fields);
+                refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
+                    return QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
+                        .arg(rows).arg(columns).arg(neededMb).arg(availableMb).arg(fileName_choose);
+                });
+                return refusal.isEmpty();
+            };
+            parsed = csvformat::parse(std::move(file.pieces), phase(work, 30, 45), Grid::kMaxCells, shapeAccepted);
         } catch (const std::bad_alloc &) {
             return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
         }
@@ -96,17 +107,11 @@ void Table::load_data(const QString &fileName_choose)
         case csvformat::ParseError::TooManyCells:
             return {QStringLiteral("表格的单元格（行数 × 列数）超过 %1 个，表格控件容纳不下，无法导入：%2")
                         .arg(Grid::kMaxCells).arg(fileName_choose), true};
+        case csvformat::ParseError::Refused:
+            return {refusal, true};
         case csvformat::ParseError::None:
             break;
         }
-        // The file's bytes are already in memory; the grid is what comes on top.
-        const qint64 needed = gridmemory::gridBytes(parsed.rows.size(), parsed.columnCount, parsed.fieldCount);
-        const QString refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
-            return QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
-                .arg(parsed.rows.size()).arg(parsed.columnCount).arg(neededMb).arg(availableMb).arg(fileName_choose);
-        });
-        if (!refusal.isEmpty())
-            return {refusal, true};
         work.progress(45, 100);
         tableWidget->fill(parsed.rows, parsed.columnCount, phase(work, 45, 95));
         work.progress(95, 100);

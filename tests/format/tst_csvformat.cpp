@@ -201,7 +201,15 @@ void tst_CsvFormat::parse()
     QFETCH(int, columnCount);
     QFETCH(QList<QStringList>, rows);
 
-    const csvformat::ParseResult result = csvformat::parse({bytes});
+    // The shape is asked about once the file is found good, before the rows are made.
+    QList<qint64> shape;
+    const auto accept = [&shape](bool accepted) {
+        return [&shape, accepted](qint64 rowCount, int columns, qint64 fields) {
+            shape = {rowCount, columns, fields};
+            return accepted;
+        };
+    };
+    const csvformat::ParseResult result = csvformat::parse({bytes}, {}, csvformat::kNoCellLimit, accept(true));
     QCOMPARE(result.error, error);
     QCOMPARE(result.columnCount, columnCount);
     QCOMPARE(rowLists(result.rows), rows);
@@ -210,6 +218,12 @@ void tst_CsvFormat::parse()
     for (const QStringList &row : rows)
         fields += row.size();
     QCOMPARE(result.fieldCount, fields);
+    const QList<qint64> expectedShape{rows.size(), columnCount, fields};
+    QCOMPARE(shape, error == csvformat::ParseError::None ? expectedShape : QList<qint64>());
+
+    const csvformat::ParseResult refused = csvformat::parse({bytes}, {}, csvformat::kNoCellLimit, accept(false));
+    QCOMPARE(refused.error, error == csvformat::ParseError::None ? csvformat::ParseError::Refused : error);
+    QVERIFY(refused.rows.isEmpty());
 }
 
 void tst_CsvFormat::cellLimit_data()

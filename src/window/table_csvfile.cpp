@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -22,12 +23,15 @@ const QString kDialogCaption = QStringLiteral("选取文件");
 const QString kDialogFilter = QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)");
 
 // Reports the progress of one phase of the work as the part from..to (of
-// 100) of the whole.
+// 100) of the whole. A phase that cannot tell how far it is (a file being
+// opened) still reports, so that the window is served meanwhile.
 Progress phase(LongWork &work, int from, int to)
 {
     return [&work, from, to](qint64 done, qint64 total) {
         if (total > 0)
-            work.progress(from * total + (to - from) * done, 100 * total);
+            work.progress(from * total + (to - from) * std::min(done, total), 100 * total);
+        else
+            work.progress(from, 100);
     };
 }
 

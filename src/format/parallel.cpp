@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,8 +14,15 @@ int threadCount()
 
 void forEachIndex(int count, const std::function<void(int index, bool onCallingThread)> &work)
 {
-    const int threads = std::min(count, threadCount());
-    std::vector<std::exception_ptr> failures(size_t(std::max(threads, 1)));
+    const int threads = std::max(1, std::min(count, threadCount()));
+    // Made before any thread starts: nothing below allocates while one runs
+    // but the threads themselves, whose start may fail for want of memory
+    // as well as of threads; their share is then the calling thread's.
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    std::vector<std::thread> others;
+    others.reserve(size_t(threads));
+    std::vector<int> unstarted;
+    unstarted.reserve(size_t(threads));
     auto runShare = [&](int first) {
         try {
             for (int index = first; index < count; index += threads)
@@ -25,13 +31,11 @@ void forEachIndex(int count, const std::function<void(int index, bool onCallingT
             failures[size_t(first)] = std::current_exception();
         }
     };
-    std::vector<std::thread> others;
-    std::vector<int> unstarted; // shares left to the calling thread when the system has no thread to give
     for (int first = 1; first < threads; ++first) {
         try {
             others.emplace_back(runShare, first);
-        } catch (const std::system_error &) {
-            unstarted.push_back(first);
+        } catch (...) {
+            unstarted.push_back(first); // within the room reserved
         }
     }
     runShare(0);

@@ -1,7 +1,8 @@
 #include "platform/diskthread.h"
 
 #include <chrono>
-#include <system_error>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -16,7 +17,7 @@ DiskThread::DiskThread(const Progress &waiting)
 {
     try {
         thread = std::thread([this] { serve(); });
-    } catch (const std::system_error &) {
+    } catch (...) {
         // No thread to be had (out of memory or threads): the calls are made here.
     }
 }
@@ -25,7 +26,11 @@ DiskThread::~DiskThread()
 {
     if (!thread.joinable())
         return;
-    waitUntilQueued(0);
+    try {
+        waitUntilQueued(0);
+    } catch (...) {
+        // the caller has gone: nobody is left to tell
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
@@ -71,9 +76,19 @@ void DiskThread::serve()
             return;
         std::function<void()> call = std::move(calls.front());
         lock.unlock();
-        call();
-        call = nullptr; // what it holds goes on this thread too
+        // An exception (running out of memory) goes to the caller, whose
+        // next wait throws it again, rather than ending the program here.
+        std::exception_ptr thrown;
+        try {
+            call();
+            call = nullptr; // what it holds goes on this thread too
+        } catch (...) {
+            thrown = std::current_exception();
+            call = nullptr;
+        }
         lock.lock();
+        if (thrown && !failure)
+            failure = thrown;
         calls.pop_front();
         changed.notify_all();
     }
@@ -92,4 +107,6 @@ void DiskThread::waitUntilQueued(int queued)
             waiting(reportedDone, reportedTotal);
         lock.lock();
     }
+    if (failure)
+        std::rethrow_exception(std::exchange(failure, nullptr));
 }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -15,8 +16,9 @@
 // thread of their own, so that the thread that hands them over never waits
 // on them: while it waits for them, it calls its Progress every few
 // milliseconds, and the window serves its event loop from there
-// (LongWork::progress). Where no
-// thread can be made, the calls are made at once on the caller's thread.
+// (LongWork::progress). An exception a call throws is thrown again to the
+// caller when it next waits. Where no thread can be made, the calls are
+// made at once on the caller's thread.
 class DiskThread
 {
 public:
@@ -47,6 +49,8 @@ private:
     qint64 done = 0;
     qint64 total = 0;
     bool stopping = false;
+    std::exception_ptr failure; // thrown by a call, for the caller
+
     std::thread thread;
 };
 

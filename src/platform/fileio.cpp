@@ -143,6 +143,9 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
     case Reason::NewFileHeld:
         why = QStringLiteral("刚写好的新文件一直被其他程序占用，例如杀毒软件或同步程序；请稍后再保存");
         break;
+    case Reason::OutOfMemory:
+        why = QStringLiteral("内存不足");
+        break;
     case Reason::System:
         why = failure.systemMessage.isEmpty() ? QStringLiteral("系统错误代码 %1").arg(failure.systemCode)
                                               : failure.systemMessage;
@@ -203,34 +206,34 @@ NewFile::~NewFile()
 QString NewFile::error() const
 {
     std::lock_guard<std::mutex> lock(errorMutex);
-    return error_;
+    return failure.failed() ? failureNotice(path, failure) : QString();
 }
 
-void NewFile::fail(const filereplace::Failure &failure)
+bool NewFile::failed() const
 {
-    QString notice = failureNotice(path, failure);
     std::lock_guard<std::mutex> lock(errorMutex);
-    if (error_.isEmpty())
-        error_ = notice;
+    return failure.failed();
 }
 
 void NewFile::attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call)
 {
-    if (!error().isEmpty())
+    if (failed())
         return;
-    filereplace::Failure failure;
+    filereplace::Failure failed;
     // Nothing may leave the file's thread: running out of memory there is
-    // a failure like any other.
+    // a failure like any other. The notice is worded on the caller's
+    // thread (error()), so that this path makes no string of its own.
     try {
-        if (call(&failure))
+        if (call(&failed))
             return;
     } catch (const std::bad_alloc &) {
-        failure = {};
-        failure.step = step;
-        failure.reason = filereplace::Reason::System;
-        failure.systemMessage = QStringLiteral("内存不足");
+        failed = filereplace::Failure();
+        failed.step = step;
+        failed.reason = filereplace::Reason::OutOfMemory;
     }
-    fail(failure);
+    std::lock_guard<std::mutex> lock(errorMutex);
+    if (!failure.failed())
+        failure = failed;
 }
 
 bool NewFile::write(const QByteArray &bytes)
@@ -238,7 +241,7 @@ bool NewFile::write(const QByteArray &bytes)
     // The caller goes on encoding the next piece while this one is written;
     // it waits only while more than two are still to be written.
     constexpr int kPiecesAhead = 2;
-    if (!error().isEmpty())
+    if (failed())
         return false;
     thread.run(
         [this, bytes] {
@@ -247,13 +250,13 @@ bool NewFile::write(const QByteArray &bytes)
             });
         },
         kPiecesAhead);
-    return error().isEmpty();
+    return !failed();
 }
 
 bool NewFile::allWritten()
 {
     thread.run([] {});
-    return error().isEmpty();
+    return !failed();
 }
 
 bool NewFile::commit()
@@ -263,7 +266,7 @@ bool NewFile::commit()
         attempt(filereplace::Step::Place,
                 [&](filereplace::Failure *failure) { return file->putInPlace(progress, failure); });
     });
-    return error().isEmpty();
+    return !failed();
 }
 
 } // namespace fileio

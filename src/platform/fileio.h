@@ -94,12 +94,13 @@ public:
 private:
     // On the file's thread: makes the call unless something failed before.
     void attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call);
-    void fail(const filereplace::Failure &failure);
+    bool failed() const;
 
     const QString path;
     std::unique_ptr<filereplace::FileBeside> file;
     mutable std::mutex errorMutex;
-    QString error_;
+    filereplace::Failure failure; // the first
+
     // Last, so that it ends first: its calls use what is above.
     DiskThread thread;
 };

@@ -25,6 +25,7 @@ enum class Reason {
     ReadOnly,     // the old file is marked read-only
     OldFileHeld,  // another program, such as Excel, has the old file open
     NewFileHeld,  // something, such as an antivirus or sync program, holds the new file
+    OutOfMemory,
     System,       // see systemMessage, else systemCode
 };
 

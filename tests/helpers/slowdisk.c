@@ -20,7 +20,7 @@
  *                                  start main=1 fd=FD bytes=DIRTY
  *                                  wait main=1 fd=FD bytes=DIRTY ms=WAITED
  *                                and one a slowed read, once it has waited:
- *                                  read main=1 fd=FD bytes=READ
+ *                                  read main=1 fd=FD bytes=READ ms=TOOK
  *                                "main=1" on the process's main thread,
  *                                "main=0" on any other; " guard" at the
  *                                end of a hold that kHoldGuardMs ended
@@ -194,12 +194,14 @@ static void flush(int fd)
 
 ssize_t read(int fd, void *data, size_t size)
 {
+    const long long start = now_ms();
     const ssize_t got = REAL(read)(fd, data, size);
     const char *rate = getenv("SLOWDISK_READ_BYTES_PER_SECOND");
     const long long bytes_per_second = rate ? atoll(rate) : 0;
     if (got > 0 && bytes_per_second > 0 && on_slow_disk(fd)) {
         sleep_ms(got * 1000 / bytes_per_second);
-        log_line("read main=%d fd=%d bytes=%lld\n", syscall(SYS_gettid) == getpid(), fd, (long long)got);
+        log_line("read main=%d fd=%d bytes=%lld ms=%lld\n", syscall(SYS_gettid) == getpid(), fd, (long long)got,
+                 now_ms() - start);
     }
     return got;
 }

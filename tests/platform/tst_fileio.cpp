@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -19,6 +22,12 @@ class tst_FileIo : public QObject
     Q_OBJECT
 
 private slots:
+    void piecesAreTheFile_data();
+    void piecesAreTheFile();
+    void changedWhileRead_data();
+    void changedWhileRead();
+    void sizeRefusedBeforeReading_data();
+    void sizeRefusedBeforeReading();
     void writeRefused_data();
     void writeRefused();
     void pathPastMaxPath_data();
@@ -50,7 +59,264 @@ bool replacesPastMaxPath(const QString &folder)
 }
 #endif
 
+// What a ChangingFile saw of its reader.
+struct Reads {
+    int count = 0;
+    std::thread::id thread;
+};
+
+enum class Change { None, Shrink, Grow, Fail };
+
+// A real file, read through a QFile of its own without a buffer, that
+// another program changes once `after` bytes of it have been read: it cuts
+// the file to `shrinkTo` bytes, appends a line, or the disk fails the next
+// read.
+class ChangingFile : public QIODevice
+{
+public:
+    ChangingFile(const QString &path, Change change, qint64 after, qint64 shrinkTo, Reads *reads)
+        : file(path)
+        , change(change)
+        , after(after)
+        , shrinkTo(shrinkTo)
+        , reads(reads)
+    {
+    }
+
+    bool openFile()
+    {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            setErrorString(file.errorString());
+            return false;
+        }
+        return open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return file.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        ++reads->count;
+        reads->thread = std::this_thread::get_id();
+        if (change != Change::None && !changed && done >= after) {
+            changed = true;
+            if (change == Change::Fail) {
+                setErrorString(QStringLiteral("磁盘出错"));
+                return -1;
+            }
+            QFile other(file.fileName());
+            const bool madeChange = change == Change::Shrink
+                ? other.resize(shrinkTo)
+                : other.open(QIODevice::Append) && other.write("9,9\n") == 4;
+            if (!madeChange) {
+                setErrorString(QStringLiteral("the test could not change the file: ") + other.errorString());
+                return -1;
+            }
+        }
+        const qint64 got = file.read(data, maxSize);
+        if (got > 0)
+            done += got;
+        return got;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile file;
+    const Change change;
+    const qint64 after;
+    const qint64 shrinkTo;
+    Reads *const reads;
+    qint64 done = 0;
+    bool changed = false;
+};
+
+fileio::ReadOptions::Opener changingFile(Change change, qint64 after, qint64 shrinkTo, Reads *reads)
+{
+    return [=](const QString &path, QString *error) -> std::unique_ptr<QIODevice> {
+        auto device = std::make_unique<ChangingFile>(path, change, after, shrinkTo, reads);
+        if (!device->openFile()) {
+            *error = device->errorString();
+            return nullptr;
+        }
+        return device;
+    };
+}
+
+QByteArray joined(const csvformat::FileBytes &pieces)
+{
+    QByteArray all;
+    for (const QByteArray &piece : pieces)
+        all += piece;
+    return all;
+}
+
+// Lines of numbered fields, broken with LF.
+QByteArray numberedLines(int count)
+{
+    QByteArray lines;
+    for (int line = 0; line < count; ++line) {
+        for (int field = 0; field < 10; ++field)
+            lines += QByteArray::number(line * 10 + field) + (field < 9 ? "," : "\n");
+    }
+    return lines;
+}
+
+// Lines all of one length, numbered, broken with LF.
+QByteArray evenLines(int count)
+{
+    QByteArray lines;
+    for (int line = 0; line < count; ++line)
+        lines += QByteArray::number(line).rightJustified(9, '0') + ",abcdefghi\n";
+    return lines;
+}
+
 } // namespace
+
+void tst_FileIo::piecesAreTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<int>("blockBytes");
+    QTest::addColumn<int>("minPieces");
+
+    QTest::newRow("empty file") << QByteArray() << 64 << 16 << 0;
+    QTest::newRow("one block") << QByteArray("a,b\n1,2\n") << 64 << 20 << 1;
+    QTest::newRow("line across a piece's end")
+        << QByteArray("a,b\n1234567890,x\nc,d\n") << 8 << 3 << 2;
+    QTest::newRow("CR LF across a block's end") << QByteArray("ab\r\ncd\r\nef") << 3 << 3 << 2;
+    QTest::newRow("CR alone at a piece's end") << QByteArray("ab\rcd\ref") << 3 << 3 << 2;
+    QTest::newRow("no line end after the last line") << QByteArray("a,b\n1,2") << 4 << 1 << 2;
+    // 名字,城市 CR LF 安娜,上海 LF 博,北京, a byte at a time.
+    QTest::newRow("GBK file")
+        << QByteArray("\xc3\xfb\xd7\xd6,\xb3\xc7\xca\xd0\r\n\xb0\xb2\xc4\xc8,\xc9\xcf\xba\xa3\n\xb2\xa9,\xb1\xb1\xbe\xa9")
+        << 5 << 1 << 2;
+    QTest::newRow("many blocks and pieces") << numberedLines(2000) << 4096 << 1000 << 10;
+}
+
+// The pieces, joined, are the file byte for byte, cut after line ends only,
+// however the blocks read and the pieces fall on its lines.
+void tst_FileIo::piecesAreTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pieceBytes);
+    QFETCH(int, blockBytes);
+    QFETCH(int, minPieces);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    writeBytes(path, bytes);
+    fileio::ReadOptions options;
+    options.pieceBytes = pieceBytes;
+    options.blockBytes = blockBytes;
+    const fileio::ReadResult result = fileio::readFile(path, {}, {}, options);
+
+    QCOMPARE(result.error, QString());
+    QCOMPARE(joined(result.pieces), bytes);
+    QVERIFY2(int(result.pieces.size()) >= minPieces, qPrintable(QString::number(result.pieces.size())));
+    for (size_t i = 0; i + 1 < result.pieces.size(); ++i) {
+        const QByteArray &piece = result.pieces[i];
+        const bool afterLineEnd =
+            piece.endsWith('\n') || (piece.endsWith('\r') && !result.pieces[i + 1].startsWith('\n'));
+        QVERIFY2(afterLineEnd, qPrintable(QStringLiteral("piece %1 ends in the middle of a line").arg(i)));
+    }
+}
+
+void tst_FileIo::changedWhileRead_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<qint64>("after");    // bytes read before the change
+    QTest::addColumn<qint64>("shrinkTo");
+    QTest::addColumn<bool>("readError");  // the notice says so, else that the file changed
+
+    QTest::newRow("shrinks after the first block") << int(Change::Shrink) << qint64(100) << qint64(500) << false;
+    QTest::newRow("shrinks to what was read") << int(Change::Shrink) << qint64(100) << qint64(100) << false;
+    QTest::newRow("loses its last byte") << int(Change::Shrink) << qint64(100) << qint64(1999) << false;
+    QTest::newRow("grows after the first block") << int(Change::Grow) << qint64(100) << qint64(0) << false;
+    QTest::newRow("grows once its size was read") << int(Change::Grow) << qint64(2000) << qint64(0) << false;
+    QTest::newRow("second read fails") << int(Change::Fail) << qint64(100) << qint64(0) << true;
+}
+
+// A file that another program changes while it is read, or whose read
+// fails partway, gives no pieces but a notice: a part of it would pass for
+// the whole table.
+void tst_FileIo::changedWhileRead()
+{
+    QFETCH(int, change);
+    QFETCH(qint64, after);
+    QFETCH(qint64, shrinkTo);
+    QFETCH(bool, readError);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    const QByteArray bytes = evenLines(100);
+    QCOMPARE(bytes.size(), 2000);
+    writeBytes(path, bytes);
+    Reads reads;
+    fileio::ReadOptions options;
+    options.open = changingFile(Change(change), after, shrinkTo, &reads);
+    options.pieceBytes = 300;
+    options.blockBytes = 100;
+    const fileio::ReadResult result = fileio::readFile(path, {}, {}, options);
+
+    const QString expected = readError
+        ? QStringLiteral("读取文件出错：%1（磁盘出错）").arg(path)
+        : QStringLiteral("文件在导入时被其他程序改动了，无法导入：%1").arg(path);
+    QCOMPARE(result.error, expected);
+    QVERIFY(result.pieces.empty());
+    QVERIFY(reads.count > 1);
+}
+
+void tst_FileIo::sizeRefusedBeforeReading_data()
+{
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("refused") << QStringLiteral("文件太大，无法导入");
+    QTest::newRow("accepted") << QString();
+}
+
+// The size is asked about once the file is open and before anything is
+// read; a refusal is the notice, and the file is never read.
+void tst_FileIo::sizeRefusedBeforeReading()
+{
+    QFETCH(QString, refusal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    const QByteArray bytes = numberedLines(3);
+    writeBytes(path, bytes);
+    Reads reads;
+    int readsWhenAsked = -1;
+    qint64 askedSize = -1;
+    fileio::ReadOptions options;
+    options.open = changingFile(Change::None, 0, 0, &reads);
+    options.blockBytes = 16;
+    const fileio::ReadResult result = fileio::readFile(
+        path,
+        [&](qint64 size) {
+            askedSize = size;
+            readsWhenAsked = reads.count;
+            return refusal;
+        },
+        {}, options);
+
+    QCOMPARE(askedSize, qint64(bytes.size()));
+    QCOMPARE(readsWhenAsked, 0);
+    QCOMPARE(result.error, refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(joined(result.pieces), bytes);
+        QVERIFY(reads.count > 1);
+        // Every read is made off the calling thread, which serves the window.
+        QVERIFY(reads.thread != std::this_thread::get_id());
+    } else {
+        QVERIFY(result.pieces.empty());
+        QCOMPARE(reads.count, 0);
+    }
+}
 
 void tst_FileIo::writeRefused_data()
 {

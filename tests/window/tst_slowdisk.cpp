@@ -1,10 +1,10 @@
-// Saving to a disk that takes its time to write a file through: the
-// program's own fdatasync and fsync stand in for the C library's (the
-// program's definitions come first for Qt's calls too), and hold the saved
-// file's flush until the test lets it go. Meanwhile the window must go on
-// serving its event loop, with the progress window up and input kept for
-// after the work; the file must come out exact. Linux only: symbols are
-// looked up so in ELF programs.
+// A disk that takes its time: the program's own fdatasync, fsync and read
+// stand in for the C library's (the program's definitions come first for
+// Qt's calls too), and hold the saved file's flush, or the imported file's
+// read, until the test lets it go. Meanwhile the window must go on serving
+// its event loop, with the progress window up and input kept for after the
+// work; the file must come out exact, the table loaded whole. Linux only:
+// symbols are looked up so in ELF programs.
 #include "window/longwork.h"
 
 #include "support/tablesupport.h"
@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -26,9 +27,10 @@
 
 namespace {
 
-// Only the saved file's flushes are held: the toolkit flushes files of its
-// own on the window's thread, its settings among them.
-std::atomic<bool> armed{false};
+// Only the calls on the test's own files are held: the toolkit flushes and
+// reads files of its own on the window's thread, its settings among them.
+enum Held { kNothing, kFlushes, kReads };
+std::atomic<int> armed{kNothing};
 QByteArray heldFolder;
 std::atomic<int> held{0};
 std::atomic<int> heldOnWindowThread{0};
@@ -44,12 +46,12 @@ bool inHeldFolder(int fd)
     return length > 0 && QByteArray(target, int(length)).startsWith(heldFolder);
 }
 
-// Waits as a slow disk would, until the test lets the flush go; on the
+// Waits as a slow disk would, until the test lets the call go; on the
 // window's thread it would hang the test instead of failing it, so there
 // it is counted and not held.
-void flushSlowly(int fd)
+void waitSlowly(Held call, int fd)
 {
-    if (!armed || !inHeldFolder(fd))
+    if (armed != call || !inHeldFolder(fd))
         return;
     if (pid_t(syscall(SYS_gettid)) == windowThread) {
         ++heldOnWindowThread;
@@ -65,14 +67,20 @@ void flushSlowly(int fd)
 
 extern "C" int fdatasync(int fd)
 {
-    flushSlowly(fd);
+    waitSlowly(kFlushes, fd);
     return int(syscall(SYS_fdatasync, fd));
 }
 
 extern "C" int fsync(int fd)
 {
-    flushSlowly(fd);
+    waitSlowly(kFlushes, fd);
     return int(syscall(SYS_fsync, fd));
+}
+
+extern "C" ssize_t read(int fd, void *buffer, size_t size)
+{
+    waitSlowly(kReads, fd);
+    return ssize_t(syscall(SYS_read, fd, buffer, size));
 }
 
 class tst_SlowDisk : public QObject
@@ -80,16 +88,20 @@ class tst_SlowDisk : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void saveWhileTheDiskWrites();
+    void loadWhileTheDiskReads();
 };
 
 namespace {
 
-// What the user got from the window while the flush was held, noted from
+// What the user got from the window while the call was held, noted from
 // a timer, which fires only while the window's thread serves its event loop.
 struct WhileHeld {
     bool progressWindowShown = false;
     bool menuOpened = false;
+    bool editorOpened = false;
+    QStringList grid; // as the input sent during the work left it
     int served = 0;
 };
 
@@ -99,6 +111,14 @@ QWidget *progressWindow(const QWidget &window)
 }
 
 } // namespace
+
+void tst_SlowDisk::init()
+{
+    armed = kNothing;
+    held = 0;
+    heldOnWindowThread = 0;
+    released = false;
+}
 
 void tst_SlowDisk::saveWhileTheDiskWrites()
 {
@@ -130,9 +150,9 @@ void tst_SlowDisk::saveWhileTheDiskWrites()
         released = true;
     });
     watcher.start(0);
-    armed = true;
+    armed = kFlushes;
     const bool ran = saveFile(table, saved);
-    armed = false;
+    armed = kNothing;
     released = true;
 
     QVERIFY(ran);
@@ -142,6 +162,69 @@ void tst_SlowDisk::saveWhileTheDiskWrites()
     QVERIFY2(seen.progressWindowShown, "the progress window did not show while the disk wrote");
     QVERIFY(!seen.menuOpened);
     QCOMPARE(readBytes(saved), savedBytes(text));
+    QVERIFY(!progressWindow(table));
+}
+
+// The import reads on a thread of its own: while the disk holds a read, the
+// window serves its event loop, shows the progress window, keeps a click and
+// typing out of the earlier table, which it shows whole; once the read goes
+// on, the table is the whole file.
+void tst_SlowDisk::loadWhileTheDiskReads()
+{
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(QStringLiteral("earlier.csv"));
+    const QString file = dir.filePath(QStringLiteral("table.csv"));
+    writeBytes(earlier, "o1,o2,o3\nx,y,z\np,q,r");
+    writeBytes(file, "名字,城市\r\n安娜,上海\r\n博,北京\r\n");
+    const QStringList earlierGrid{"o1|o2|o3", "x|y|z", "p|q|r"};
+    windowThread = pid_t(syscall(SYS_gettid));
+    heldFolder = QFile::encodeName(QDir(dir.path()).canonicalPath());
+
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, earlier));
+    QCOMPARE(gridContents(table.tableWidget), earlierGrid);
+    table.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&table));
+    table.tableWidget->setFocus();
+    table.tableWidget->setCurrentCell(0, 0);
+
+    WhileHeld seen;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (held == 0 || released)
+            return;
+        ++seen.served;
+        const QWidget *progress = progressWindow(table);
+        seen.progressWindowShown = progress && progress->isVisible();
+        if (!seen.progressWindowShown)
+            return;
+        rightClickGrid(table);
+        seen.menuOpened = seen.menuOpened || QApplication::activePopupWidget();
+        // A key over the current cell, which would open its editor.
+        QTest::keyClick(table.tableWidget, Qt::Key_Z);
+        for (const QLineEdit *editor : table.tableWidget->findChildren<QLineEdit *>())
+            seen.editorOpened = seen.editorOpened || editor->isVisible();
+        seen.grid = gridContents(table.tableWidget);
+        released = true;
+    });
+    watcher.start(0);
+    armed = kReads;
+    const bool ran = importFile(table, file);
+    armed = kNothing;
+    released = true;
+
+    QVERIFY(ran);
+    QCOMPARE(heldOnWindowThread.load(), 0);
+    QVERIFY(held > 0);
+    QVERIFY2(seen.served > 1, "the window was not served while the disk read");
+    QVERIFY2(seen.progressWindowShown, "the progress window did not show while the disk read");
+    QVERIFY(!seen.menuOpened);
+    QVERIFY(!seen.editorOpened);
+    QCOMPARE(seen.grid, earlierGrid);
+    QCOMPARE(gridContents(table.tableWidget), (QStringList{"名字|城市", "安娜|上海", "博|北京"}));
+    QCOMPARE(table.data.size(), 3);
+    QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(!progressWindow(table));
 }
 

@@ -146,6 +146,9 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
     case Reason::OutOfMemory:
         why = QStringLiteral("内存不足");
         break;
+    case Reason::DataRefused:
+        why = QStringLiteral("磁盘或网络共享没有接受写入的数据：%1").arg(failure.systemMessage);
+        break;
     case Reason::System:
         why = failure.systemMessage.isEmpty() ? QStringLiteral("系统错误代码 %1").arg(failure.systemCode)
                                               : failure.systemMessage;

@@ -26,6 +26,7 @@ enum class Reason {
     OldFileHeld,  // another program, such as Excel, has the old file open
     NewFileHeld,  // something, such as an antivirus or sync program, holds the new file
     OutOfMemory,
+    DataRefused,  // the disk or share refused the written data when it was flushed or closed
     System,       // see systemMessage, else systemCode
 };
 

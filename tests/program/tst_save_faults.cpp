@@ -131,8 +131,8 @@ void tst_SaveFaults::failedSaveKeepsFile_data()
 
     QTest::newRow("disk fills up midway") << "full" << qt_error_string(ENOSPC);
     QTest::newRow("disk already full, small table") << "already full" << qt_error_string(ENOSPC);
-    QTest::newRow("read-only filesystem") << "read-only" << "is not writable";
-    QTest::newRow("folder does not exist") << "no folder" << qt_error_string(ENOENT);
+    QTest::newRow("read-only filesystem") << "read-only" << qt_error_string(EROFS);
+    QTest::newRow("folder does not exist") << "no folder" << QStringLiteral("文件夹不存在");
 }
 
 void tst_SaveFaults::failedSaveKeepsFile()

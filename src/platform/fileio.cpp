@@ -112,6 +112,17 @@ ReadResult readFile(const QString &path, const std::function<QString(qint64 size
     return result;
 }
 
+namespace {
+
+// What the system said, or its code where it gave no words.
+QString systemText(const filereplace::Failure &failure)
+{
+    return failure.systemMessage.isEmpty() ? QStringLiteral("系统错误代码 %1").arg(failure.systemCode)
+                                           : failure.systemMessage;
+}
+
+} // namespace
+
 QString failureNotice(const QString &path, const filereplace::Failure &failure)
 {
     using filereplace::Reason;
@@ -147,11 +158,10 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
         why = QStringLiteral("内存不足");
         break;
     case Reason::DataRefused:
-        why = QStringLiteral("磁盘或网络共享没有接受写入的数据：%1").arg(failure.systemMessage);
+        why = QStringLiteral("磁盘或网络共享没有接受写入的数据：%1").arg(systemText(failure));
         break;
     case Reason::System:
-        why = failure.systemMessage.isEmpty() ? QStringLiteral("系统错误代码 %1").arg(failure.systemCode)
-                                              : failure.systemMessage;
+        why = systemText(failure);
         break;
     }
     QString notice;

@@ -111,7 +111,7 @@ public:
         return ERROR_SUCCESS;
     }
     quint32 flush(windowsreplace::Handle handle) override { return lastError(FlushFileBuffers(HANDLE(handle))); }
-    void close(windowsreplace::Handle handle) override { CloseHandle(HANDLE(handle)); }
+    quint32 close(windowsreplace::Handle handle) override { return lastError(CloseHandle(HANDLE(handle))); }
     bool attributes(const QString &path, quint32 *attributes) override
     {
         const DWORD found = GetFileAttributesW(wide(path));

@@ -302,10 +302,13 @@ public:
     {
         // On the disk before it has the path's name, so that a power cut
         // leaves either file whole: no call below writes the data through.
-        const quint32 error = files.flush(handle);
-        if (error != kSuccess)
-            return failedWriting(error, result);
-        closeHandle();
+        const quint32 flushed = files.flush(handle);
+        if (flushed != kSuccess)
+            return failedWriting(flushed, result, Reason::DataRefused);
+        // A share may report a write it could not make only as the handle closes.
+        const quint32 closed = closeHandle();
+        if (closed != kSuccess)
+            return failedWriting(closed, result, Reason::DataRefused);
         settled = true;
         *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
         // The steps name the new file as the calls do; the message as the user chose the path.
@@ -317,10 +320,9 @@ public:
     }
 
 private:
-    bool failedWriting(quint32 error, Failure *result)
+    bool failedWriting(quint32 error, Failure *result, Reason reason = Reason::System)
     {
-        *result = failure(Step::Write, error,
-                          error == kDiskFull || error == kHandleDiskFull ? Reason::DiskFull : Reason::System);
+        *result = failure(Step::Write, error, error == kDiskFull || error == kHandleDiskFull ? Reason::DiskFull : reason);
         closeHandle();
         settled = true;
         if (!removeNewFile(files, newFile, {}))
@@ -328,11 +330,11 @@ private:
         return false;
     }
 
-    void closeHandle()
+    quint32 closeHandle()
     {
-        if (open)
-            files.close(handle);
+        const quint32 closed = open ? files.close(handle) : kSuccess;
         open = false;
+        return closed;
     }
 
     // The new file's name beside the path as the user gave it.

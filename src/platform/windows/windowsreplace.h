@@ -65,8 +65,9 @@ public:
     virtual quint32 write(Handle handle, const char *data, qint64 size) = 0;
     // FlushFileBuffers.
     virtual quint32 flush(Handle handle) = 0;
-    // CloseHandle.
-    virtual void close(Handle handle) = 0;
+    // CloseHandle: the handle is gone either way; a failure means the
+    // data may not be on the disk.
+    virtual quint32 close(Handle handle) = 0;
     // GetFileAttributesW; false when it finds nothing at the path.
     virtual bool attributes(const QString &path, quint32 *attributes) = 0;
     virtual quint32 setAttributes(const QString &path, quint32 attributes) = 0;

@@ -75,6 +75,7 @@ public:
     int createTimes = 0;
     quint32 writeFails = kSuccess;
     quint32 flushFails = kSuccess;
+    quint32 closeFails = kSuccess;
     qint64 oldHeldUntil = 0;
     qint64 newHeldUntil = 0;
     std::function<void()> onFlush; // called as the new file is flushed
@@ -119,10 +120,11 @@ public:
         files[handles[handle]].onDisk = true;
         return kSuccess;
     }
-    void close(Handle handle) override
+    quint32 close(Handle handle) override
     {
         ++calls;
-        QVERIFY(handles.remove(handle) == 1);
+        [&] { QVERIFY(handles.remove(handle) == 1); }();
+        return closeFails;
     }
     bool attributes(const QString &path, quint32 *attributes) override
     {
@@ -417,6 +419,7 @@ void tst_WindowsReplace::newFile_data()
     QTest::addColumn<int>("createTimes");     // this many times
     QTest::addColumn<quint32>("writeFails");
     QTest::addColumn<quint32>("flushFails");
+    QTest::addColumn<quint32>("closeFails");
     QTest::addColumn<qint64>("newHeldMs"); // another program opens the new file as soon as it is made
     QTest::addColumn<QString>("atPath");   // afterwards: "old" (as before) or "new"
     QTest::addColumn<bool>("leftBehind");  // the new file stays beside the path, named in the notice
@@ -425,22 +428,24 @@ void tst_WindowsReplace::newFile_data()
     const quint32 k0 = kSuccess;
     const qint64 kLong = 10000000;
     QTest::newRow("written through its own handle, put in place")
-        << k0 << 0 << k0 << k0 << 0ll << "new" << false << "";
+        << k0 << 0 << k0 << k0 << k0 << 0ll << "new" << false << "";
     QTest::newRow("an indexer opens the new file between its creation and its writing")
-        << k0 << 0 << k0 << k0 << 300ll << "new" << false << "";
+        << k0 << 0 << k0 << k0 << k0 << 300ll << "new" << false << "";
     QTest::newRow("name taken twice, another drawn")
-        << quint32(kFileExists) << 2 << k0 << k0 << 0ll << "new" << false << "";
+        << quint32(kFileExists) << 2 << k0 << k0 << k0 << 0ll << "new" << false << "";
     QTest::newRow("every name taken")
-        << quint32(kFileExists) << kEvery << k0 << k0 << 0ll << "old" << false << "无法在该文件夹中新建文件";
-    QTest::newRow("no folder") << quint32(kPathNotFound) << kEvery << k0 << k0 << 0ll << "old" << false
+        << quint32(kFileExists) << kEvery << k0 << k0 << k0 << 0ll << "old" << false << "无法在该文件夹中新建文件";
+    QTest::newRow("no folder") << quint32(kPathNotFound) << kEvery << k0 << k0 << k0 << 0ll << "old" << false
                                << "文件夹不存在";
     QTest::newRow("folder takes no new file")
-        << quint32(kAccessDenied) << kEvery << k0 << k0 << 0ll << "old" << false << "无法在该文件夹中新建文件";
+        << quint32(kAccessDenied) << kEvery << k0 << k0 << k0 << 0ll << "old" << false << "无法在该文件夹中新建文件";
     QTest::newRow("disk full while writing")
-        << k0 << 0 << quint32(kDiskFull) << k0 << 0ll << "old" << false << "磁盘空间不足";
+        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << 0ll << "old" << false << "磁盘空间不足";
     QTest::newRow("disk full while writing, the new file held by a scanner")
-        << k0 << 0 << quint32(kDiskFull) << k0 << kLong << "old" << true << "未能删除";
-    QTest::newRow("flush fails") << k0 << 0 << k0 << kIoDevice << 0ll << "old" << false << "写入文件出错";
+        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << kLong << "old" << true << "未能删除";
+    QTest::newRow("flush fails") << k0 << 0 << k0 << kIoDevice << k0 << 0ll << "old" << false << "没有接受写入的数据";
+    // A share that took the writes into its cache reports their failure late.
+    QTest::newRow("close fails") << k0 << 0 << k0 << k0 << kIoDevice << 0ll << "old" << false << "没有接受写入的数据";
 }
 
 void tst_WindowsReplace::newFile()
@@ -449,6 +454,7 @@ void tst_WindowsReplace::newFile()
     QFETCH(int, createTimes);
     QFETCH(quint32, writeFails);
     QFETCH(quint32, flushFails);
+    QFETCH(quint32, closeFails);
     QFETCH(qint64, newHeldMs);
     QFETCH(QString, atPath);
     QFETCH(bool, leftBehind);
@@ -460,6 +466,7 @@ void tst_WindowsReplace::newFile()
     model.createTimes = createTimes;
     model.writeFails = writeFails;
     model.flushFails = flushFails;
+    model.closeFails = closeFails;
     model.newHeldUntil = newHeldMs;
 
     filereplace::Failure failure;

@@ -1,7 +1,6 @@
 #include "platform/diskthread.h"
 
 #include <chrono>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -14,9 +13,10 @@ constexpr std::chrono::milliseconds kWaitingEvery(10);
 
 DiskThread::DiskThread(const Progress &waiting)
     : waiting(waiting)
+    , queue(std::make_shared<Queue>())
 {
     try {
-        thread = std::thread([this] { serve(); });
+        thread = std::thread([queue = queue] { serve(queue); });
     } catch (...) {
         // No thread to be had (out of memory or threads): the calls are made here.
     }
@@ -31,82 +31,95 @@ DiskThread::~DiskThread()
     } catch (...) {
         // the caller has gone: nobody is left to tell
     }
+    if (!thread.joinable())
+        return; // given up meanwhile
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->stopping = true;
     }
-    changed.notify_all();
+    queue->changed.notify_all();
     thread.join();
 }
 
 void DiskThread::run(std::function<void()> call, int queued)
 {
+    if (givenUp)
+        return;
     if (!thread.joinable()) {
         call();
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(std::move(call));
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->calls.push_back(std::move(call));
     }
-    changed.notify_all();
+    queue->changed.notify_all();
     waitUntilQueued(queued);
 }
 
 Progress DiskThread::reporter()
 {
-    return [this](qint64 calledDone, qint64 calledTotal) {
-        if (!thread.joinable()) {
-            if (waiting)
-                waiting(calledDone, calledTotal);
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        done = calledDone;
-        total = calledTotal;
+    if (!thread.joinable())
+        return waiting;
+    return [queue = queue](qint64 calledDone, qint64 calledTotal) {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->done = calledDone;
+        queue->total = calledTotal;
     };
 }
 
-void DiskThread::serve()
+void DiskThread::serve(const std::shared_ptr<Queue> &queue)
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(queue->mutex);
     for (;;) {
-        changed.wait(lock, [this] { return stopping || !calls.empty(); });
-        if (calls.empty())
+        queue->changed.wait(lock, [&] { return queue->stopping || queue->abandoned || !queue->calls.empty(); });
+        if (queue->calls.empty())
             return;
-        std::function<void()> call = std::move(calls.front());
+        std::function<void()> call = std::move(queue->calls.front());
         lock.unlock();
         // An exception (running out of memory) goes to the caller, whose
         // next wait throws it again, rather than ending the program here.
         std::exception_ptr thrown;
         try {
             call();
-            call = nullptr; // what it holds goes on this thread too
         } catch (...) {
             thrown = std::current_exception();
-            call = nullptr;
         }
+        call = nullptr; // what it holds goes on this thread too
         lock.lock();
-        if (thrown && !failure)
-            failure = thrown;
-        calls.pop_front();
-        changed.notify_all();
+        if (thrown && !queue->failure)
+            queue->failure = thrown;
+        queue->calls.pop_front();
+        queue->changed.notify_all();
     }
 }
 
 void DiskThread::waitUntilQueued(int queued)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (calls.size() > size_t(queued)) {
-        if (changed.wait_for(lock, kWaitingEvery, [&] { return calls.size() <= size_t(queued); }))
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    while (queue->calls.size() > size_t(queued)) {
+        if (queue->changed.wait_for(lock, kWaitingEvery, [&] { return queue->calls.size() <= size_t(queued); }))
             break;
-        const qint64 reportedDone = done;
-        const qint64 reportedTotal = total;
+        const qint64 reportedDone = queue->done;
+        const qint64 reportedTotal = queue->total;
         lock.unlock();
-        if (waiting)
-            waiting(reportedDone, reportedTotal);
+        try {
+            if (waiting)
+                waiting(reportedDone, reportedTotal);
+        } catch (...) {
+            // Given up: the running call is left to the thread, the rest dropped.
+            lock.lock();
+            queue->abandoned = true;
+            if (!queue->calls.empty())
+                queue->calls.erase(queue->calls.begin() + 1, queue->calls.end());
+            lock.unlock();
+            queue->changed.notify_all();
+            thread.detach();
+            givenUp = true;
+            throw;
+        }
         lock.lock();
     }
-    if (failure)
-        std::rethrow_exception(std::exchange(failure, nullptr));
+    if (queue->failure)
+        std::rethrow_exception(std::exchange(queue->failure, nullptr));
 }

@@ -195,12 +195,13 @@ NewFile::NewFile(const QString &path, const Progress &waiting)
 
 NewFile::NewFile(const QString &path, const Progress &waiting, const Opener &open)
     : path(path)
+    , state(std::make_shared<State>())
     , thread(waiting)
 {
-    thread.run([this, open] {
-        attempt(filereplace::Step::Open, [&](filereplace::Failure *failure) {
-            file = open(this->path, failure);
-            return file != nullptr;
+    thread.run([state = state, path, open] {
+        state->attempt(filereplace::Step::Open, [&](filereplace::Failure *failure) {
+            state->file = open(path, failure);
+            return state->file != nullptr;
         });
     });
 }
@@ -209,26 +210,29 @@ NewFile::~NewFile()
 {
     // Removing a file that was not put in place may wait too. A NewFile
     // can end because memory ran out, and with too little left to hand the
-    // removal over, it is done here.
+    // removal over, it is done here; once the caller gave up waiting, the
+    // call still running removes it.
     try {
-        thread.run([this] { file.reset(); });
-    } catch (const std::bad_alloc &) {
+        thread.run([state = state] { state->file.reset(); });
+    } catch (...) {
     }
+    if (!thread.gaveUp())
+        state->file.reset();
 }
 
 QString NewFile::error() const
 {
-    std::lock_guard<std::mutex> lock(errorMutex);
-    return failure.failed() ? failureNotice(path, failure) : QString();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->failure.failed() ? failureNotice(path, state->failure) : QString();
 }
 
-bool NewFile::failed() const
+bool NewFile::State::failed() const
 {
-    std::lock_guard<std::mutex> lock(errorMutex);
+    std::lock_guard<std::mutex> lock(mutex);
     return failure.failed();
 }
 
-void NewFile::attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call)
+void NewFile::State::attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call)
 {
     if (failed())
         return;
@@ -244,7 +248,7 @@ void NewFile::attempt(filereplace::Step step, const std::function<bool(filerepla
         failed.step = step;
         failed.reason = filereplace::Reason::OutOfMemory;
     }
-    std::lock_guard<std::mutex> lock(errorMutex);
+    std::lock_guard<std::mutex> lock(mutex);
     if (!failure.failed())
         failure = failed;
 }
@@ -254,32 +258,37 @@ bool NewFile::write(const QByteArray &bytes)
     // The caller goes on encoding the next piece while this one is written;
     // it waits only while more than two are still to be written.
     constexpr int kPiecesAhead = 2;
-    if (failed())
+    if (state->failed())
         return false;
     thread.run(
-        [this, bytes] {
-            attempt(filereplace::Step::Write, [&](filereplace::Failure *failure) {
-                return file->write(bytes.constData(), bytes.size(), failure);
+        [state = state, bytes] {
+            state->attempt(filereplace::Step::Write, [&](filereplace::Failure *failure) {
+                return state->file->write(bytes.constData(), bytes.size(), failure);
             });
         },
         kPiecesAhead);
-    return !failed();
+    return !state->failed();
 }
 
 bool NewFile::allWritten()
 {
     thread.run([] {});
-    return !failed();
+    return !state->failed();
 }
 
 bool NewFile::commit()
 {
-    const Progress progress = thread.reporter();
-    thread.run([this, progress] {
-        attempt(filereplace::Step::Place,
-                [&](filereplace::Failure *failure) { return file->putInPlace(progress, failure); });
+    // Two calls: a flush that never returns leaves the second, which puts
+    // the file in place, unmade.
+    thread.run([state = state] {
+        state->attempt(filereplace::Step::Write, [&](filereplace::Failure *failure) { return state->file->flush(failure); });
     });
-    return !failed();
+    const Progress progress = thread.reporter();
+    thread.run([state = state, progress] {
+        state->attempt(filereplace::Step::Place,
+                       [&](filereplace::Failure *failure) { return state->file->putInPlace(progress, failure); });
+    });
+    return !state->failed() && !thread.gaveUp();
 }
 
 } // namespace fileio

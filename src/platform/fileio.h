@@ -55,11 +55,13 @@ ReadResult readFile(const QString &path, const std::function<QString(qint64 size
 // Every call on the file is made on a DiskThread, so that a slow disk, a
 // share or another program holding a file never holds up the window: the
 // calling thread only waits, calling the Progress given, for the opening,
-// while more than two pieces are still to be written, for putting in place
-// and for the removal.
+// while more than two pieces are still to be written, for the flush, for
+// putting in place and for the removal. Should that Progress throw (the user
+// stopped waiting for a disk that no longer answers), the exception goes to
+// the caller and the file is never put in place: the call that does not
+// return keeps the file, and removes it should it ever return.
 //
-// Where the filesystem has unnamed files (O_TMPFILE on Linux, which QSaveFile
-// uses), the new file has no name until it is put in place, so a process
+// Where the filesystem has unnamed files (O_TMPFILE on Linux), the new file has no name until it is put in place, so a process
 // killed mid-write leaves nothing behind. Elsewhere it is "NAME.XXXXXX" (six random
 // letters or digits) and outlives a killed process. Those are not cleaned up
 // by a later save: a user's own "table.csv.backup" or "table.csv.old123" has
@@ -92,16 +94,20 @@ public:
     QString error() const;
 
 private:
-    // On the file's thread: makes the call unless something failed before.
-    void attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call);
-    bool failed() const;
+    // What the calls on the file's thread use: theirs to keep should the
+    // caller give up waiting for one of them.
+    struct State {
+        std::unique_ptr<filereplace::FileBeside> file;
+        mutable std::mutex mutex;
+        filereplace::Failure failure; // the first
+
+        bool failed() const;
+        // On the file's thread: makes the call unless something failed before.
+        void attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call);
+    };
 
     const QString path;
-    std::unique_ptr<filereplace::FileBeside> file;
-    mutable std::mutex errorMutex;
-    filereplace::Failure failure; // the first
-
-    // Last, so that it ends first: its calls use what is above.
+    const std::shared_ptr<State> state;
     DiskThread thread;
 };
 

@@ -56,10 +56,13 @@ public:
     // Appends the bytes; false, with the reason, when they did not all
     // reach the file.
     virtual bool write(const char *data, qint64 size, Failure *failure) = 0;
-    // Makes the written file durable and puts it in place. False, with the
-    // reason, when that fails; then the path holds the old file as it was,
-    // unless failure->keptAs names where the new one is. Waiting for a
-    // refusal to pass reports progress now and then.
+    // Makes the written file durable and closes it, each checked: a share
+    // may report only here that it refused the data.
+    virtual bool flush(Failure *failure) = 0;
+    // Puts the flushed file in place. False, with the reason, when that
+    // fails; then the path holds the old file as it was, unless
+    // failure->keptAs names where the new one is. Waiting for a refusal to
+    // pass reports progress now and then.
     virtual bool putInPlace(const Progress &progress, Failure *failure) = 0;
 };
 

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -14,6 +16,7 @@ constexpr int kWindowWidth = 360;
 
 qint64 windowDelayMs = 500;
 qint64 serveEveryMs = 50;
+qint64 stallDelayMs = 10000;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -50,6 +53,7 @@ bool isUserInput(QEvent::Type type)
 } // namespace
 
 const char *const LongWork::progressWindowName = "longWorkProgress";
+const char *const LongWork::stopButtonName = "longWorkStop";
 
 void LongWork::setWindowDelayMs(qint64 ms)
 {
@@ -59,6 +63,17 @@ void LongWork::setWindowDelayMs(qint64 ms)
 void LongWork::setServeEveryMs(qint64 ms)
 {
     serveEveryMs = ms;
+}
+
+void LongWork::setStallDelayMs(qint64 ms)
+{
+    stallDelayMs = ms;
+}
+
+void LongWork::allowStopWhenStalled()
+{
+    stoppable = true;
+    sinceMoved.start();
 }
 
 LongWork::LongWork(QWidget *window, const QString &label)
@@ -102,6 +117,13 @@ LongWork::~LongWork()
 
 void LongWork::progress(qint64 done, qint64 total)
 {
+    if (stopChosen)
+        throw Stopped();
+    if (stoppable && (done != lastDone || total != lastTotal)) {
+        lastDone = done;
+        lastTotal = total;
+        sinceMoved.restart();
+    }
     const bool windowDue = !progressWindow && sinceStart.elapsed() >= windowDelayMs;
     if (!windowDue && sinceServed.elapsed() < serveEveryMs)
         return;
@@ -110,9 +132,15 @@ void LongWork::progress(qint64 done, qint64 total)
         showProgressWindow();
     if (bar)
         bar->setValue(total > 0 ? int(done * kSteps / total) : 0);
+    if (stoppable && !stopOffered && progressWindow && sinceMoved.elapsed() >= stallDelayMs)
+        offerToStop();
     // Real input stays queued for after the work; only painting, the
     // desktop's requests and assistive tools' questions are handled here.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Once stopping is offered, input is handled, for the stop button; the
+    // event filter drops what is meant for any other widget.
+    QCoreApplication::processEvents(stopOffered ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (stopChosen)
+        throw Stopped();
 }
 
 Progress LongWork::reporter()
@@ -151,6 +179,34 @@ void LongWork::showProgressWindow()
     progressWindow->activateWindow();
 }
 
+void LongWork::offerToStop()
+{
+    stopOffered = true;
+    auto *text = new QLabel(QStringLiteral("磁盘已有 %1 秒没有回应。可以停止等待：表格仍留在窗口中，原文件不会被改动。")
+                                .arg(stallDelayMs / 1000));
+    text->setWordWrap(true);
+    auto *stop = new QPushButton(QStringLiteral("停止等待"));
+    stop->setObjectName(QLatin1String(stopButtonName));
+    connect(stop, &QPushButton::clicked, this, [this] { stopChosen = true; });
+    progressWindow->layout()->addWidget(text);
+    progressWindow->layout()->addWidget(stop);
+    progressWindow->adjustSize();
+    stop->setDefault(true);
+    stop->setFocus();
+    progressWindow->activateWindow();
+}
+
+// The progress window, its widgets and the QWindow that passes them their input.
+bool LongWork::inProgressWindow(QObject *object) const
+{
+    if (!progressWindow)
+        return false;
+    if (object == progressWindow->windowHandle())
+        return true;
+    return object->isWidgetType()
+        && (object == progressWindow.get() || progressWindow->isAncestorOf(static_cast<QWidget *>(object)));
+}
+
 bool LongWork::eventFilter(QObject *watched, QEvent *event)
 {
     // A close request from the desktop reaches the window's QWindow first,
@@ -161,5 +217,7 @@ bool LongWork::eventFilter(QObject *watched, QEvent *event)
         closeRefused = closeRefused || watched == window;
         return true;
     }
+    if (stopOffered && inProgressWindow(watched))
+        return false;
     return isUserInput(event->type());
 }

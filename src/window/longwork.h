@@ -21,11 +21,21 @@ class QWidget;
 // QCloseEvent: the progress window cannot be dismissed, and a request to
 // close the main window is carried out once the command has returned.
 // There is no cancel button: a half-filled grid would be worse than waiting.
+// Work that only waits on a disk may be left instead (allowStopWhenStalled):
+// once it has not moved for a while, the progress window offers to stop
+// waiting, and takes input for that button alone.
 class LongWork : public QObject
 {
 public:
+    // Thrown by progress() once the user chose to stop waiting.
+    struct Stopped {};
+
     LongWork(QWidget *window, const QString &label);
     ~LongWork() override;
+
+    // Lets the user stop waiting once done and total have not changed for
+    // the stall delay: progress() then throws Stopped, every time after.
+    void allowStopWhenStalled();
 
     // Cheap enough to call for every few thousand cells; the work must leave
     // the grid in order when it calls, since painting and assistive tools
@@ -40,12 +50,18 @@ public:
     static void setWindowDelayMs(qint64 ms);
     // How often progress reports serve the event loop; tests make it every time.
     static void setServeEveryMs(qint64 ms);
+    // How long work that may be left has not moved before it is offered; tests shorten it.
+    static void setStallDelayMs(qint64 ms);
+    // The stop button's object name.
+    static const char *const stopButtonName;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showProgressWindow();
+    void offerToStop();
+    bool inProgressWindow(QObject *object) const;
 
     QWidget *window;
     QString label;
@@ -54,6 +70,12 @@ private:
     std::unique_ptr<QWidget> progressWindow;
     QProgressBar *bar = nullptr;
     bool closeRefused = false;
+    bool stoppable = false;
+    bool stopOffered = false;
+    bool stopChosen = false;
+    qint64 lastDone = -1;
+    qint64 lastTotal = -1;
+    QElapsedTimer sinceMoved;
 };
 
 #endif

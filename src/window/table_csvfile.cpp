@@ -147,11 +147,17 @@ void Table::save_csv()
     QString error;
     {
         LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
+        // A disk that no longer answers (a share gone, a hard NFS mount) may
+        // be left: the new file is then never put in place.
+        work.allowStopWhenStalled();
         FileText text(tableWidget, QStringLiteral(" "));
         try {
             error = textsave::save(path, text, platformLineBreak(), work.reporter());
         } catch (const std::bad_alloc &) {
             error = QStringLiteral("内存不足，无法保存：%1").arg(path);
+        } catch (const LongWork::Stopped &) {
+            error = QStringLiteral("已停止等待磁盘回应，表格没有保存到 %1；原文件未被改动，磁盘稍后回应时也不会被替换。")
+                        .arg(path);
         }
     }
     if (!error.isEmpty())

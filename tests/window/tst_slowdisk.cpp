@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,7 @@ enum Held { kNothing, kFlushes, kReads };
 std::atomic<int> armed{kNothing};
 QByteArray heldFolder;
 std::atomic<int> held{0};
+std::atomic<int> heldReturned{0};
 std::atomic<int> heldOnWindowThread{0};
 std::atomic<bool> released{false};
 pid_t windowThread = 0;
@@ -61,6 +63,7 @@ void waitSlowly(Held call, int fd)
     const QDeadlineTimer guard(60000);
     while (!released && !guard.hasExpired())
         usleep(1000);
+    ++heldReturned;
 }
 
 } // namespace
@@ -91,6 +94,7 @@ private slots:
     void init();
     void saveWhileTheDiskWrites();
     void loadWhileTheDiskReads();
+    void saveLeftWhenTheDiskStopsAnswering();
 };
 
 namespace {
@@ -116,6 +120,7 @@ void tst_SlowDisk::init()
 {
     armed = kNothing;
     held = 0;
+    heldReturned = 0;
     heldOnWindowThread = 0;
     released = false;
 }
@@ -226,6 +231,61 @@ void tst_SlowDisk::loadWhileTheDiskReads()
     QCOMPARE(table.data.size(), 3);
     QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(!progressWindow(table));
+}
+
+// A flush that does not return: once the save has not moved for the stall
+// delay, the progress window offers to stop waiting; stopping leaves the
+// table and the old file as they were, and when the flush returns at last,
+// the new file is not put in place.
+void tst_SlowDisk::saveLeftWhenTheDiskStopsAnswering()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("table.csv"));
+    const QString target = dir.filePath(QStringLiteral("old.csv"));
+    const QByteArray oldBytes = "old,file\n1,2";
+    writeBytes(file, "名字,城市\n安娜,上海");
+    writeBytes(target, oldBytes);
+    windowThread = pid_t(syscall(SYS_gettid));
+    heldFolder = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    LongWork::setStallDelayMs(300);
+
+    Table table;
+    table.show();
+    QVERIFY(importFile(table, file));
+
+    bool offeredWhileHeld = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        const QWidget *progress = progressWindow(table);
+        auto *stop = progress ? progress->findChild<QPushButton *>(QLatin1String(LongWork::stopButtonName)) : nullptr;
+        if (!stop || !stop->isVisible() || offeredWhileHeld)
+            return;
+        offeredWhileHeld = held > 0 && heldReturned == 0;
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    watcher.start(0);
+    armed = kFlushes;
+    QString title, text;
+    const bool ran = runMenuCommand(table, QStringLiteral("保存csv文件"),
+                                    {steps::acceptFileDialog(target), steps::acceptMessageBox(nullptr, nullptr),
+                                     steps::acceptMessageBox(&title, &text)});
+    watcher.stop();
+    LongWork::setStallDelayMs(10000);
+
+    QVERIFY(ran);
+    QVERIFY2(offeredWhileHeld, "the progress window did not offer to stop while the flush was held");
+    QCOMPARE(title, QStringLiteral("提示"));
+    QVERIFY2(text.contains(QStringLiteral("已停止等待")), qPrintable(text));
+    QCOMPARE(readBytes(target), oldBytes);
+    QCOMPARE(gridContents(table.tableWidget), (QStringList{"名字|城市", "安娜|上海"}));
+    QVERIFY(!table.data.isEmpty());
+
+    // The flush returns at last: what it wrote goes, and the old file stays.
+    released = true;
+    QTRY_COMPARE(heldReturned.load(), held.load());
+    QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"old.csv", "table.csv"}));
+    QCOMPARE(readBytes(target), oldBytes);
+    armed = kNothing;
 }
 
 QTEST_MAIN(tst_SlowDisk)

@@ -63,6 +63,7 @@ public:
     {
         return file->write(data, size, failure);
     }
+    bool flush(filereplace::Failure *failure) override { return file->flush(failure); }
     bool putInPlace(const Progress &progress, filereplace::Failure *failure) override
     {
         return file->putInPlace(

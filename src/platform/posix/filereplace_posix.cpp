@@ -112,7 +112,7 @@ public:
         return true;
     }
 
-    bool putInPlace(const Progress &, Failure *failure) override
+    bool flush(Failure *failure) override
     {
         if (::fsync(fd) != 0) {
             *failure = failed(Step::Write, errno, Reason::DataRefused);
@@ -126,6 +126,11 @@ public:
             *failure = failed(Step::Write, errno, Reason::DataRefused);
             return false;
         }
+        return true;
+    }
+
+    bool putInPlace(const Progress &, Failure *failure) override
+    {
         if (::rename(name.constData(), target.constData()) != 0) {
             *failure = failed(Step::Place, errno);
             return false;

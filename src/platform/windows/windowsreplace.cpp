@@ -298,10 +298,10 @@ public:
         return failedWriting(error, result);
     }
 
-    bool putInPlace(const Progress &progress, Failure *result) override
+    bool flush(Failure *result) override
     {
         // On the disk before it has the path's name, so that a power cut
-        // leaves either file whole: no call below writes the data through.
+        // leaves either file whole: no call after this writes the data through.
         const quint32 flushed = files.flush(handle);
         if (flushed != kSuccess)
             return failedWriting(flushed, result, Reason::DataRefused);
@@ -309,6 +309,11 @@ public:
         const quint32 closed = closeHandle();
         if (closed != kSuccess)
             return failedWriting(closed, result, Reason::DataRefused);
+        return true;
+    }
+
+    bool putInPlace(const Progress &progress, Failure *result) override
+    {
         settled = true;
         *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
         // The steps name the new file as the calls do; the message as the user chose the path.

@@ -477,7 +477,7 @@ void tst_WindowsReplace::newFile()
             const QByteArray half = kNewBytes.left(8);
             if (file->write(half.constData(), half.size(), &failure)
                 && file->write(kNewBytes.constData() + half.size(), kNewBytes.size() - half.size(), &failure))
-                file->putInPlace({}, &failure);
+                file->flush(&failure) && file->putInPlace({}, &failure);
         }
     }
     const QString notice = fileio::failureNotice(kShownPath, failure);

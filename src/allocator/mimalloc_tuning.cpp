@@ -1,4 +1,6 @@
 // Built into the editor's executables only when they use mimalloc.
+#include "grid/gridmemory.h"
+
 #include <mimalloc.h>
 
 namespace {
@@ -17,6 +19,14 @@ const bool tuned = [] {
     // given back while the program runs.
     mi_option_enable(mi_option_large_os_pages);
 #endif
+    return true;
+}();
+
+// Both blocks of a grid's item come from mimalloc here, on Windows too (new
+// and delete), which rounds them less than the C library does
+// (gridmemory::itemBytes; README.md, "Large files").
+const bool gridFigure = [] {
+    gridmemory::itemBytes = 68;
     return true;
 }();
 

@@ -1,42 +1,58 @@
 #include "grid/gridmemory.h"
 
+#include <QArrayData>
+
 #include <algorithm>
 
 namespace gridmemory {
 
 namespace {
 
-// QTableModel::tableItems for this many cells as allocated: QVector grows to the next power of two of bytes. Windows commits all of
-// it, and refuses what it cannot commit; Linux only what is touched.
-qint64 pointerTableBytes(qint64 cells)
+// A QVector of `count` elements of `elementBytes` as it grows (the Grow
+// option of QArrayData::allocate): the next power of two of bytes above
+// what they and the vector's header take. Windows commits all of it, and
+// refuses what it cannot commit; Linux only what is touched.
+qint64 grownVectorBytes(qint64 count, qint64 elementBytes)
 {
-    qint64 table = 1;
-    while (table < cells * qint64(sizeof(void *)))
-        table *= 2;
-    return table;
+    if (count <= 0)
+        return 0;
+    const qint64 needed = qint64(sizeof(QArrayData)) + count * elementBytes;
+    qint64 bytes = 1;
+    while (bytes <= needed)
+        bytes *= 2;
+    return bytes;
+}
+
+// QTableModel::tableItems.
+qint64 cellTableBytes(qint64 cells)
+{
+    return grownVectorBytes(cells, qint64(sizeof(void *)));
+}
+
+// QTableModel::verticalHeaderItems, a pointer a row, and the vertical
+// QHeaderView's QHeaderViewPrivate::sectionItems, two ints a row.
+qint64 rowTablesBytes(qint64 rows)
+{
+    return grownVectorBytes(rows, qint64(sizeof(void *))) + grownVectorBytes(rows, qint64(2 * sizeof(int)));
 }
 
 } // namespace
 
 qint64 gridBytes(qint64 rows, qint64 columns, qint64 items)
 {
-    const qint64 cells = rows * columns;
-    // Each cell's pointer is in kBytesPerCell or kBytesPerEmptyCell; the
-    // table's unused capacity comes on top.
-    const qint64 unusedCapacity = cells > 0 ? pointerTableBytes(cells) - cells * qint64(sizeof(void *)) : 0;
-    return items * kBytesPerCell + (cells - items) * kBytesPerEmptyCell + rows * kBytesPerRow + unusedCapacity;
+    return items * itemBytes + cellTableBytes(rows * columns) + rowTablesBytes(rows);
 }
 
 qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems)
 {
     const qint64 oldCells = oldRows * oldColumns;
     const qint64 cells = rows * columns;
-    const qint64 newCells = std::max<qint64>(0, cells - oldCells);
-    qint64 bytes = newItems * kBytesPerCell + std::max<qint64>(0, newCells - newItems) * kBytesPerEmptyCell
-        + std::max<qint64>(0, rows - oldRows) * kBytesPerRow;
-    bytes += newCells * qint64(sizeof(void *)); // the copies, made first
+    qint64 bytes = newItems * itemBytes;
+    bytes += std::max<qint64>(0, cells - oldCells) * qint64(sizeof(void *)); // the copies, made first
     if (cells > oldCells)
-        bytes += pointerTableBytes(cells);
+        bytes += cellTableBytes(cells);
+    if (rows > oldRows)
+        bytes += rowTablesBytes(rows);
     return bytes;
 }
 

@@ -5,38 +5,33 @@
 
 // What filling the grid with a parsed table costs, estimated before the grid
 // is touched, so that a table too large for the memory left is refused
-// rather than ending the program half-way.
+// rather than ending the program half-way. The estimate is at least what the
+// fill takes, in memory used and in address space (which Windows commits),
+// and at most a tenth more, with the allocator in use (README.md, "Large
+// files"). The loaded file's bytes, which the items point into, are in
+// memory already and not in it.
 namespace gridmemory {
 
-// The grid's bytes for a cell holding an item, beyond the decoded text,
-// which is in memory already and which the items point into: the CellItem
-// (a bare QTableWidgetItem, with the field's offset in its padding), its
-// QTableWidgetItemPrivate, its pointer in QTableModel::tableItems, the
-// allocator's overhead. A fifth above the most that filling a grid has been measured to
-// take, with mimalloc and with the C library's allocator, which rounds both
-// allocations up (the benchmark's "grid alone" row, tst_memory_limit).
-constexpr qint64 kBytesPerCell = 128;
-
-// An empty cell, past the end of a short row, costs its null pointer in
-// QTableModel::tableItems.
-constexpr qint64 kBytesPerEmptyCell = qint64(sizeof(void *));
-
-// Each row adds a QHeaderView section and a pointer in
-// QTableModel::verticalHeaderItems: twice what one row has been measured to
-// take.
-constexpr qint64 kBytesPerRow = 32;
+// What the allocator takes for the two blocks of a cell that holds an item,
+// its CellItem and the item's QTableWidgetItemPrivate, its rounding and
+// bookkeeping included, a little above what it has been measured to take:
+// the C library's figure, unless the allocator's own source (in
+// src/allocator) sets its own before main.
+constexpr qint64 kCLibraryItemBytes = 100;
+inline qint64 itemBytes = kCLibraryItemBytes;
 
 // The bytes the grid takes for rows x columns cells of which `items` hold
-// an item, with the unused capacity of QTableModel::tableItems, which
-// Windows commits.
+// an item: the items; every cell's pointer, empty or not, in
+// QTableModel::tableItems; and every row's pointer in
+// QTableModel::verticalHeaderItems and its QHeaderView section. Those three
+// are QVectors, counted with the unused capacity they grow to.
 qint64 gridBytes(qint64 rows, qint64 columns, qint64 items);
 
 // What a command that reshapes the grid from oldRows x oldColumns to rows x
 // columns, with newItems new items, takes at its peak beyond what the grid
-// holds now: the new cells and rows; the copies made before the grid
-// changes, a pointer a new cell; and QTableModel::tableItems, a QVector,
-// which grows by allocating a new one of up to the next power of two of
-// bytes while the old one is still there.
+// holds now: the new items; the copies made before the grid changes, a
+// pointer a new cell; and the QVectors of cells and of rows, which grow by
+// allocating new ones while the old ones are still there.
 qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 columns, qint64 newItems);
 
 // What copying a text of this many units to the clipboard takes: the text,

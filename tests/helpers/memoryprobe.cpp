@@ -39,9 +39,9 @@
 #include <csignal>
 #include <cstdio>
 #include <execinfo.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <malloc.h>
 
 namespace {
 
@@ -115,12 +115,23 @@ bool limitAddressSpace(qint64 headroomBytes)
     return setrlimit(RLIMIT_AS, &asLimit) == 0;
 }
 
-// The grid's shape and a digest of its contents.
+// The grid's shape and a digest of its contents, read a cell at a time: a
+// copy of every text, once freed, would stay in the C library's heap as room
+// that the address-space limit does not count.
 QString gridSummary(const QTableWidget *grid)
 {
-    const QByteArray contents = gridContents(grid).join(QLatin1Char('\n')).toUtf8();
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            const QString text = item ? item->text() : QString();
+            const qint64 length = item ? text.size() : -1;
+            digest.addData(reinterpret_cast<const char *>(&length), sizeof length);
+            digest.addData(reinterpret_cast<const char *>(text.constData()), text.size() * int(sizeof(QChar)));
+        }
+    }
     return QStringLiteral("%1x%2 %3").arg(grid->rowCount()).arg(grid->columnCount())
-        .arg(QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha1).toHex()));
+        .arg(QString::fromLatin1(digest.result().toHex()));
 }
 
 int commandUnderLimit(const QString &path, qint64 headroomBytes, const QString &entry, const QString &saved)
@@ -146,7 +157,7 @@ int commandUnderLimit(const QString &path, qint64 headroomBytes, const QString &
         answered = runMenuCommand(table, entry, {steps::acceptMessageBox(&title, &text)});
     }
     // Looking at the grid takes memory of the probe's own; the save's
-    // dialog starts threads, each with its own malloc arena.
+    // dialog starts threads, each with a stack of its own.
     if (!limitAddressSpace(qint64(150) << 20))
         return 2;
     printLine(QStringLiteral("notice\t%1\t%2\t%3").arg(answered ? QStringLiteral("shown") : QStringLiteral("none"),
@@ -168,7 +179,6 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     QList<int> rows;
     for (int row = 0; row < grid->rowCount(); ++row)
         rows.append(row);
-    if (getenv("H1DEBUG")) { fprintf(stderr,"--- before VmSize %lld\n", statusBytes("VmSize:")); malloc_info(0, stderr); system(qPrintable(QStringLiteral("cat /proc/%1/maps >&2").arg(getpid()))); }
     if (!limitAddressSpace(headroomBytes))
         return 2;
     QString outcome = QStringLiteral("done");
@@ -182,7 +192,6 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     } catch (const std::bad_alloc &) {
         outcome = QStringLiteral("out of memory");
     }
-    if (getenv("H1DEBUG")) { fprintf(stderr,"--- after VmSize %lld\n", statusBytes("VmSize:")); malloc_info(0, stderr);  }
     if (!limitAddressSpace(qint64(150) << 20))
         return 2;
     printLine(QStringLiteral("outcome\t%1").arg(outcome));
@@ -214,6 +223,11 @@ int measureGrid(const QString &path)
 int main(int argc, char *argv[])
 {
     armWatchdog(90);
+    // One malloc arena for every thread: glibc retries an allocation that
+    // the limit refuses in another thread's arena (the one that read the
+    // file), whose heap was reserved whole before the limit and grows
+    // inside that reservation.
+    mallopt(M_ARENA_MAX, 1);
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("limit") && arguments.size() == 5)

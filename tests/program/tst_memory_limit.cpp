@@ -96,13 +96,14 @@ void tst_MemoryLimit::limitedLoad_data()
     QTest::addColumn<QString>("notice");    // a pattern; empty: the table loads
 
     const QString path = QRegularExpression::escape(dir.filePath(QStringLiteral("large.csv")));
-    // 2,000,000 one-character cells: some 12 MB to read, decode and split (4 MB
-    // of bytes, then 8 MB of text, which the grid keeps), and some 250 MB for
-    // the grid.
+    // 2,000,000 one-character cells: 4 MB of bytes to read, which the grid
+    // keeps, 1.6 MB of line starts, and some 220 MB for the grid.
     QTest::newRow("the grid does not fit")
         << 150 << QStringLiteral("^表格有 200000 行 × 10 列，载入需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，无法导入：%1$").arg(path);
-    QTest::newRow("memory runs out while reading and splitting")
-        << 6 << QStringLiteral("^内存不足，无法导入：%1$").arg(path);
+    // Refused before a byte is read: running out of memory while the file
+    // is read and split is tst_allocationfailure's.
+    QTest::newRow("the file's bytes do not fit")
+        << 3 << QStringLiteral("^文件有 4 MB，载入所需的内存比这还多，当前只有 \\d MB 可用，无法导入：%1$").arg(path);
     QTest::newRow("enough memory") << 1500 << QString();
 }
 
@@ -144,8 +145,8 @@ void tst_MemoryLimit::limitedCommand_data()
     QTest::addColumn<QString>("notice"); // a pattern; empty: the command runs
 
     const QString needs = QStringLiteral("需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，");
-    // 2,000,000 cells: cloning every row or column takes some 300 MB, adding
-    // a column or a row some 30 to 50 MB (the toolkit's table of item
+    // 2,000,000 cells: cloning every row or column takes some 250 MB, adding
+    // a column or a row some 20 to 35 MB (the toolkit's table of item
     // pointers is allocated anew), copying them all some 20 MB.
     QTest::newRow("clone every row") << "克隆所选行" << 150 << "^克隆所选行" + needs + "表格未改动。$";
     QTest::newRow("clone every column") << "克隆所选列" << 150 << "^克隆所选列" + needs + "表格未改动。$";
@@ -197,30 +198,35 @@ void tst_MemoryLimit::outOfMemoryInside_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("headroomMb");
+    QTest::addColumn<bool>("runsOut");
 
     // The copies' 16 MB of pointers fit, the copies themselves do not.
-    QTest::newRow("clone rows: copies run out") << "clone rows" << 60;
-    QTest::newRow("clone rows: no room for the copies' pointers") << "clone rows" << 8;
-    QTest::newRow("delete a column: no room for the new table of pointers") << "delete a column" << 8;
+    QTest::newRow("clone rows: copies run out") << "clone rows" << 60 << true;
+    QTest::newRow("clone rows: no room for the copies' pointers") << "clone rows" << 8 << true;
+    // The new table of pointers has 14.4 MB.
+    QTest::newRow("delete a column: no room for the new table of pointers") << "delete a column" << 8 << true;
+    QTest::newRow("delete a column: room for the new table of pointers") << "delete a column" << 40 << false;
 }
 
 void tst_MemoryLimit::outOfMemoryInside()
 {
     QFETCH(QString, operation);
     QFETCH(int, headroomMb);
+    QFETCH(bool, runsOut);
 
     QStringList lines;
     QVERIFY2(runProbe({QStringLiteral("unchecked"), dir.filePath(QStringLiteral("large.csv")),
                        QString::number(headroomMb), operation}, &lines),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
-    QVERIFY(lines.contains(QStringLiteral("outcome\tout of memory")));
-    QVERIFY(lines.contains(QStringLiteral("grid\tunchanged")));
+    QVERIFY2(lines.contains(runsOut ? QStringLiteral("outcome\tout of memory") : QStringLiteral("outcome\tdone")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.contains(runsOut ? QStringLiteral("grid\tunchanged") : QStringLiteral("grid\tchanged")));
 }
 
 // The estimate must cover what the grid takes, in resident memory and in
 // address space, or a load that passes the check could still fail; and it
-// must not ask for much more, or tables that fit would be refused.
+// may ask for at most a tenth more, or tables that fit would be refused.
 void tst_MemoryLimit::estimate_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -246,7 +252,7 @@ void tst_MemoryLimit::estimate()
     const double taken = std::max(figures[1].toDouble(), figures[2].toDouble());
     const QByteArray measured = QByteArray::number(estimate / taken, 'f', 2);
     QVERIFY2(estimate >= taken, "estimate / taken: " + measured);
-    QVERIFY2(estimate <= 1.5 * taken, "estimate / taken: " + measured);
+    QVERIFY2(estimate <= 1.1 * taken, "estimate / taken: " + measured);
 }
 
 QTEST_GUILESS_MAIN(tst_MemoryLimit)

@@ -32,6 +32,7 @@ bool endsLineAt(const char *bytes, qsizetype size, qsizetype cut, bool atEnd)
 
 PieceCutter::PieceCutter(qint64 expectedSize, qsizetype pieceBytes)
     : pieceBytes(pieceBytes)
+    , sizeKnown(expectedSize > 0)
     , expected(expectedSize)
 {
 }
@@ -39,8 +40,10 @@ PieceCutter::PieceCutter(qint64 expectedSize, qsizetype pieceBytes)
 char *PieceCutter::room(qsizetype *size)
 {
     if (current.size() == filled) {
-        // A fresh piece holds what the file is still to give, up to a piece.
-        const qint64 wanted = expected > 0 ? std::min<qint64>(expected, pieceBytes) : pieceBytes;
+        // A fresh piece holds what the file is still to give, up to a piece;
+        // once a file of a known size has given it all, a byte, to find out
+        // that it gives no more.
+        const qint64 wanted = expected > 0 ? std::min<qint64>(expected, pieceBytes) : sizeKnown ? 1 : pieceBytes;
         const qint64 capacity = std::min<qint64>(qtlimits::kMaxArrayBytes, filled + wanted);
         if (capacity <= filled)
             throw std::bad_alloc(); // a line no QByteArray holds; caught by add() before

@@ -56,6 +56,7 @@ private:
     bool firstLineFits(qsizetype end) const;
 
     const qsizetype pieceBytes;
+    const bool sizeKnown;
     qint64 expected;
     QByteArray current;
     qsizetype filled = 0;

@@ -52,6 +52,10 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
         text.rewind();
         attemptProgress.report();
         fileio::NewFile file(path, waiting);
+        // A file that cannot be made would not be made for GBK either, and
+        // on a share trying again doubles the wait for its time-out.
+        if (!file.error().isEmpty())
+            return file.error();
         bool encoded = true;
         for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
              piece = text.next()) {

@@ -10,7 +10,8 @@
 // Saving a text of any length to a file, in pieces: no copy of the whole
 // text or of its bytes is ever held. UTF-8 first; when that attempt fails
 // before the file is written whole (a failed write, a full disk, which the
-// shorter GBK may fit), GBK from the beginning, over the same path. A lone
+// shorter GBK may fit), GBK from the beginning, over the same path; not when
+// the new file could not be made at all. A lone
 // surrogate, which neither encoding holds, fails both.
 namespace textsave {
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,7 @@ class tst_TextSave : public QObject
 private slots:
     void save_data();
     void save();
+    void openFailsOnce();
 };
 
 namespace {
@@ -108,6 +110,19 @@ void tst_TextSave::save()
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"table.csv"});
     }
+}
+
+// A file that cannot be made is not tried again in GBK.
+void tst_TextSave::openFailsOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("missing/table.csv"));
+    Pieces text({QStringLiteral("a,b\n1,2")});
+    const QString error = textsave::save(path, text, "\n");
+    QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：%1").arg(path)), qPrintable(error));
+    QCOMPARE(text.rewinds, 1);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_APPLESS_MAIN(tst_TextSave)

@@ -1,6 +1,7 @@
 #include "platform/fileio.h"
 
 #include "platform/filereplace.h"
+#include "platform/systemmessage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,11 +115,15 @@ ReadResult readFile(const QString &path, const std::function<QString(qint64 size
 
 namespace {
 
-// What the system said, or its code where it gave no words.
+// What the system said; else its words for the code, with the code, which
+// is what a search or a support desk goes by.
 QString systemText(const filereplace::Failure &failure)
 {
-    return failure.systemMessage.isEmpty() ? QStringLiteral("系统错误代码 %1").arg(failure.systemCode)
-                                           : failure.systemMessage;
+    if (!failure.systemMessage.isEmpty())
+        return failure.systemMessage;
+    const QString code = QStringLiteral("系统错误代码 %1").arg(failure.systemCode);
+    const QString words = systemmessage::text(failure.systemCode);
+    return words.isEmpty() ? code : words + QStringLiteral("，") + code;
 }
 
 } // namespace

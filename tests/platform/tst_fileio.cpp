@@ -7,6 +7,8 @@
 #include <QIODevice>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -34,6 +36,7 @@ private slots:
     void pathPastMaxPath();
     void keptWhenSavedOver_data();
     void keptWhenSavedOver();
+    void systemCodeWorded();
 };
 
 namespace {
@@ -457,6 +460,29 @@ void tst_FileIo::keptWhenSavedOver()
     QCOMPARE(entries(QStringLiteral("target")), targetFolder);
     QCOMPARE(entries(QStringLiteral("links")), linkFolder);
 #endif
+}
+
+// A failure that carries only the system's code is told in the system's
+// words for it, with the code.
+void tst_FileIo::systemCodeWorded()
+{
+    filereplace::Failure failure;
+    failure.step = filereplace::Step::Place;
+    failure.reason = filereplace::Reason::System;
+#ifdef Q_OS_WIN
+    failure.systemCode = ERROR_FILE_NOT_FOUND;
+    wchar_t words[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, failure.systemCode, 0, words,
+                   512, nullptr);
+    const QString expected = QString::fromWCharArray(words).trimmed();
+#else
+    failure.systemCode = ENOENT;
+    const QString expected = QString::fromLocal8Bit(std::strerror(ENOENT));
+#endif
+    const QString notice = fileio::failureNotice(QStringLiteral("表.csv"), failure);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY2(notice.contains(expected), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("系统错误代码 %1").arg(failure.systemCode)), qPrintable(notice));
 }
 
 QTEST_APPLESS_MAIN(tst_FileIo)

@@ -39,7 +39,12 @@ cat "$scratch/first/SHA256SUMS"
 scripts/install-deps openssl osslsigncode p7zip-full
 openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Orvanel release test" -days 2 \
     -keyout "$scratch/key.pem" -out "$scratch/cert.pem" 2>/dev/null
-bash scripts/release --sign-cert "$scratch/cert.pem" --sign-key "$scratch/key.pem" "$scratch/signed" >/dev/null
+if bash scripts/release --sign-cert "$scratch/cert.pem" --sign-key "$scratch/key.pem" "$scratch/refused" >/dev/null 2>&1; then
+    echo "FAILED: the release signed without a timestamp server" >&2
+    exit 1
+fi
+echo "ok: signing without a timestamp server is refused"
+bash scripts/release --sign-cert "$scratch/cert.pem" --sign-key "$scratch/key.pem" --unstamped "$scratch/signed" >/dev/null
 for release in first signed; do
     mkdir -p "$scratch/$release-files"
     (cd "$scratch/$release-files" &&

@@ -2,6 +2,7 @@
 #define PROGRESS_H
 
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -10,6 +11,22 @@
 // window serves its event loop from there, so the work calls it only where
 // what it shares (the grid) is in order.
 using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// The progress of one phase of some work, as the part from..to (of 100) of
+// the whole, so that work done in phases reports a value that only grows. A
+// phase that cannot tell how far it is (a file being opened) reports its
+// start, so that the window is served meanwhile.
+inline Progress phase(const Progress &whole, int from, int to)
+{
+    if (!whole)
+        return {};
+    return [whole, from, to](qint64 done, qint64 total) {
+        if (total > 0)
+            whole(from * total + (to - from) * std::min(done, total), 100 * total);
+        else
+            whole(from, 100);
+    };
+}
 
 // Counts the cells that work on many of them has done and reports them every
 // few thousand, the first at once: often enough for the window to answer

@@ -157,14 +157,15 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
 {
     const bool rows = orientation == Qt::Vertical;
     const int across = rows ? columnCount() : rowCount();
-    ProgressCount count(progress, 2 * qint64(sources.size()) * across);
+    // Copying, making room (columns are moved, rows appended at once) and placing.
+    ProgressCount copying(phase(progress, 0, 45), qint64(sources.size()) * across);
     ItemCopies copies(qint64(sources.size()) * across);
     QTableWidgetItem *const *const cells = this->cells();
     const qint64 stride = columnCount();
     for (const int source : sources) {
         for (int other = 0; other < across; ++other)
             copies.add(source < 0 ? nullptr : cells[rows ? source * stride + other : other * stride + source]);
-        count.add(across);
+        copying.add(across);
     }
 
     const int firstTarget = rows ? rowCount() : columnCount();
@@ -173,7 +174,8 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
     if (rows)
         setRowCount(firstTarget + sources.size());
     else
-        appendColumns(sources.size(), progress);
+        appendColumns(sources.size(), phase(progress, 45, 55));
+    ProgressCount placing(phase(progress, 55, 100), qint64(sources.size()) * across);
     ItemBatch batch(this);
     qint64 copy = 0;
     for (int target = firstTarget; target < firstTarget + sources.size(); ++target) {
@@ -184,7 +186,7 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
             else if (placed)
                 batch.place(other, target, placed);
         }
-        count.add(across);
+        placing.add(across);
     }
 }
 

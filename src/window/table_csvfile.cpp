@@ -14,26 +14,12 @@
 #include <QFileDialog>
 #include <QHeaderView>
 
-#include <algorithm>
 #include <new>
 
 namespace {
 
 const QString kDialogCaption = QStringLiteral("选取文件");
 const QString kDialogFilter = QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)");
-
-// Reports the progress of one phase of the work as the part from..to (of
-// 100) of the whole. A phase that cannot tell how far it is (a file being
-// opened) still reports, so that the window is served meanwhile.
-Progress phase(LongWork &work, int from, int to)
-{
-    return [&work, from, to](qint64 done, qint64 total) {
-        if (total > 0)
-            work.progress(from * total + (to - from) * std::min(done, total), 100 * total);
-        else
-            work.progress(from, 100);
-    };
-}
 
 void writeCancelLines()
 {
@@ -82,7 +68,7 @@ void Table::load_data(const QString &fileName_choose)
                         .arg(neededMb).arg(availableMb).arg(fileName_choose);
                 });
             };
-            fileio::ReadResult file = fileio::readFile(fileName_choose, sizeRefusal, phase(work, 0, 30));
+            fileio::ReadResult file = fileio::readFile(fileName_choose, sizeRefusal, phase(work.reporter(), 0, 30));
             if (!file.error.isEmpty())
                 return {file.error, true};
             work.progress(30, 100);
@@ -96,7 +82,7 @@ void Table::load_data(const QString &fileName_choose)
                 });
                 return refusal.isEmpty();
             };
-            parsed = csvformat::parse(std::move(file.pieces), phase(work, 30, 45), Grid::kMaxCells, shapeAccepted);
+            parsed = csvformat::parse(std::move(file.pieces), phase(work.reporter(), 30, 45), Grid::kMaxCells, shapeAccepted);
         } catch (const std::bad_alloc &) {
             return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
         }
@@ -117,7 +103,7 @@ void Table::load_data(const QString &fileName_choose)
             break;
         }
         work.progress(45, 100);
-        tableWidget->fill(parsed.rows, parsed.columnCount, phase(work, 45, 95));
+        tableWidget->fill(parsed.rows, parsed.columnCount, phase(work.reporter(), 45, 95));
         work.progress(95, 100);
         tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
         data = parsed.rows;

@@ -110,7 +110,7 @@ void Table::copy_cols()
         return;
     const bool done = withinMemory([&] {
         LongWork work(this, QStringLiteral("正在克隆所选列"));
-        tableWidget->appendCopies(columns, Qt::Horizontal, work.reporter());
+        tableWidget->appendCopies(columns, Qt::Horizontal, phase(work.reporter(), 0, 50));
 
         // A line for each copied column and two for every copied cell, written
         // through a consoleout::LineBatch rather than one by one; writing them
@@ -119,7 +119,7 @@ void Table::copy_cols()
         ItemTextReader itemText(tableWidget);
         const int columnCount = tableWidget->columnCount();
         const int firstCopy = columnCount - columns.size();
-        ProgressCount count(work.reporter(), qint64(columns.size()) * rowCount);
+        ProgressCount count(phase(work.reporter(), 50, 100), qint64(columns.size()) * rowCount);
         for (int copy = 0; copy < columns.size(); ++copy) {
             consoleout::writeLine(QString::number(rowCount));
             const QString sourceColumn = QLatin1Char(' ') + QString::number(columns[copy]);

@@ -409,6 +409,10 @@ void tst_LongWork::progressWindowToAssistiveTools_data()
     QTest::newRow("load") << "导入csv文件" << QStringList{"正在导入 <file>"};
     QTest::newRow("save") << "保存csv文件" << QStringList{"正在保存 <saved>"};
     QTest::newRow("add a column") << "增加空白列" << QStringList{"正在增加空白列"};
+    QTest::newRow("clone rows") << "克隆所选行" << QStringList{"正在克隆所选行"};
+    QTest::newRow("clone columns") << "克隆所选列" << QStringList{"正在克隆所选列"};
+    QTest::newRow("delete rows") << "删除所选行" << QStringList{"正在删除所选行"};
+    QTest::newRow("delete columns") << "删除所选列" << QStringList{"正在删除所选列"};
 }
 
 void tst_LongWork::progressWindowToAssistiveTools()
@@ -431,9 +435,13 @@ void tst_LongWork::progressWindowToAssistiveTools()
     LongWork::setWindowDelayMs(0);
     LongWork::setServeEveryMs(0);
     ProgressReader reader(table);
+    const bool withFile = command == QStringLiteral("导入csv文件") || command == QStringLiteral("保存csv文件");
     QList<ModalScript::Step> after;
-    if (command != QStringLiteral("增加空白列"))
+    if (withFile)
         after << steps::acceptFileDialog(command == QStringLiteral("保存csv文件") ? saved : file);
+    // The commands on rows and columns mean those of the whole selection.
+    if (!withFile)
+        table.tableWidget->selectAll();
     QVERIFY(runMenuCommand(table, command, after));
     const QList<Reading> readings = reader.readings;
 
@@ -456,10 +464,11 @@ void tst_LongWork::progressWindowToAssistiveTools()
         if (readings[i].text == last.text)
             lastValues << readings[i].value;
     }
-    if (command != QStringLiteral("增加空白列"))
+    if (withFile)
         QVERIFY(lastValues.constFirst() < lastValues.constLast());
 
-    QCOMPARE(gridContents(table.tableWidget).size(), kFixtureGrid.size());
+    if (withFile)
+        QCOMPARE(gridContents(table.tableWidget).size(), kFixtureGrid.size());
     if (command == QStringLiteral("增加空白列"))
         QCOMPARE(table.tableWidget->columnCount(), 4);
     if (command == QStringLiteral("保存csv文件"))

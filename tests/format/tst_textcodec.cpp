@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+#ifdef __GLIBC__
+#include <iconv.h>
+#endif
+
 class tst_TextCodec : public QObject
 {
     Q_OBJECT
@@ -17,6 +21,7 @@ private slots:
     void encodeGbk_data();
     void encodeGbk();
     void gbkRoundTripsEveryCharacter();
+    void gbkAgreesWithIconv();
 };
 
 // A decoded text, or the marker that decoding must fail.
@@ -156,6 +161,50 @@ void tst_TextCodec::gbkRoundTripsEveryCharacter()
         }
     }
     QCOMPARE(characters, 21791);
+}
+
+// Every single byte and every pair of bytes decodes as glibc's own GBK
+// converter decodes it, or fails where it fails: one wrong entry of the
+// table fails the test. They differ on two codes only, which are listed:
+// CR, which the editor reads as a line end (LF), and the single byte 0x80,
+// which glibc takes for the euro sign (as Windows' code page 936 does) and
+// which GBK as published leaves unassigned. The user-defined areas are no
+// characters in either.
+void tst_TextCodec::gbkAgreesWithIconv()
+{
+#ifndef __GLIBC__
+    QSKIP("compares with glibc's iconv");
+#else
+    iconv_t converter = iconv_open("UTF-16LE", "GBK");
+    QVERIFY(converter != iconv_t(-1));
+    const auto iconvDecode = [converter](const QByteArray &bytes) -> std::optional<QString> {
+        char16_t units[4];
+        char *in = const_cast<char *>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        char *out = reinterpret_cast<char *>(units);
+        size_t outLeft = sizeof units;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(converter, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0)
+            return std::nullopt;
+        return QString::fromUtf16(units, int((sizeof units - outLeft) / 2));
+    };
+    QStringList differences;
+    for (int first = 0; first <= 0xFF; ++first) {
+        for (int second = -1; second <= 0xFF; ++second) {
+            if (second >= 0 && (first < 0x81 || first == 0xFF))
+                continue; // a single byte followed by anything is two codes
+            QByteArray bytes(1, char(first));
+            if (second >= 0)
+                bytes += char(second);
+            if (formattext::decodeGbk(bytes) != iconvDecode(bytes))
+                differences << QString::fromLatin1(bytes.toHex());
+        }
+    }
+    iconv_close(converter);
+    QCOMPARE(differences, (QStringList{"0d", "80"}));
+    QCOMPARE(formattext::decodeGbk("\r"), std::optional<QString>(QStringLiteral("\n")));
+    QCOMPARE(formattext::decodeGbk("\x80"), std::optional<QString>());
+#endif
 }
 
 QTEST_APPLESS_MAIN(tst_TextCodec)

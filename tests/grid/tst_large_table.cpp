@@ -4,7 +4,6 @@
 // Some 1.2 GB on disk and a few GB of memory; half a minute or more.
 #include "window/table.h"
 
-#include "format/qtlimits.h"
 #include "grid/gridmemory.h"
 #include "support/stdoutcapture.h"
 #include "support/tablesupport.h"
@@ -64,7 +63,9 @@ void tst_LargeTable::copyRefusedSaveWhole()
         }
     }
     const qint64 characters = QFileInfo(source).size();
-    QVERIFY(characters > qtlimits::kMaxStringUnits);
+    // One QString holds 2^30 units less its header's 64 bytes.
+    constexpr qint64 kMaxCopiedUnits = 1073741760;
+    QVERIFY(characters > kMaxCopiedUnits);
 
     Table table;
     table.show();
@@ -88,7 +89,7 @@ void tst_LargeTable::copyRefusedSaveWhole()
     // Each cell's text, a TAB after it and an LF after each row.
     const qint64 copied = characters - 5 * (kLines + 1) + 1 + 5 * (kLines + 1) + (kLines + 1);
     QCOMPARE(text, QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
-                       .arg(copied).arg(qtlimits::kMaxStringUnits));
+                       .arg(copied).arg(kMaxCopiedUnits));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
     QVERIFY(saveFile(table, saved));

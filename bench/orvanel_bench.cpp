@@ -3,6 +3,7 @@
 //
 //   orvanel_bench [--sizes 1,4,25] [--runs 3]     sizes in millions of cells
 //   orvanel_bench --write FILE CELLS               writes the benchmark's kind of file
+//   orvanel_bench --write-wide FILE BYTES          writes a file of long fields (scripts/bench --big)
 //   orvanel_bench --help
 //
 // Each figure is the median of the runs. Memory is measured in a child
@@ -71,6 +72,91 @@ QByteArray generateCsv(qint64 cells)
             + QByteArray::number(next() % 500) + ",0." + QByteArray::number(next() % 100) + ",是\n";
     }
     return csv;
+}
+
+// A deterministic file of ten fields a line, each of 44 to 66 characters
+// (53 on average) of Chinese words, ASCII words, numbers and codes mixed, in
+// UTF-8, of at least `bytes` bytes. Nothing is written after the last line,
+// no field is empty and no field starts or ends with a blank, so that saving
+// the loaded file gives its bytes back. Prints what it wrote.
+bool writeWideCsv(const QString &path, qint64 bytes)
+{
+    struct Token {
+        const char *text;
+        int length;     // bytes
+        int characters;
+    };
+    static const Token chinese[] = {
+        {"北京", 6, 2}, {"上海", 6, 2}, {"广州", 6, 2}, {"深圳", 6, 2}, {"成都", 6, 2}, {"杭州", 6, 2},
+        {"客户", 6, 2}, {"订单", 6, 2}, {"发货", 6, 2}, {"已付款", 9, 3}, {"退货申请", 12, 4},
+        {"备注说明", 12, 4}, {"联系电话", 12, 4}, {"仓库", 6, 2}, {"数量", 6, 2}, {"金额", 6, 2},
+        {"张伟", 6, 2}, {"王芳", 6, 2}, {"李娜", 6, 2}, {"有限公司", 12, 4}, {"朝阳区", 9, 3},
+        {"街道", 6, 2}, {"号楼", 6, 2}, {"审核通过", 12, 4}, {"，", 3, 1}, {"。", 3, 1},
+    };
+    static const Token ascii[] = {
+        {"order", 5, 5}, {"ID", 2, 2}, {"SKU", 3, 3}, {"ok", 2, 2}, {"pending", 7, 7}, {"Beijing", 7, 7},
+        {"Road", 4, 4}, {"No.", 3, 3}, {"Tel", 3, 3}, {"VIP", 3, 3}, {"USD", 3, 3}, {"item", 4, 4},
+        {"ref", 3, 3}, {"batch", 5, 5}, {"A1", 2, 2}, {"x", 1, 1}, {"(note)", 6, 6}, {"#", 1, 1},
+    };
+    static const char separators[] = {' ', '-', '/', '_', ':'};
+    quint32 state = 20240917;
+    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 8; };
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer;
+    constexpr int kFlushBytes = 8 << 20;
+    buffer.reserve(kFlushBytes + 4096);
+    qint64 written = 0;
+    qint64 lines = 0;
+    qint64 characters = 0;
+    char digits[16];
+    while (written + buffer.size() < bytes) {
+        if (lines > 0)
+            buffer += '\n';
+        for (int column = 0; column < kColumns; ++column) {
+            if (column > 0)
+                buffer += ',';
+            const int target = 44 + int(next() % 15);
+            int length = 0;
+            while (length < target) {
+                if (length > 0) {
+                    buffer += separators[next() % sizeof(separators)];
+                    ++length;
+                }
+                const quint32 kind = next() % 5;
+                if (kind < 2) {
+                    const Token &token = chinese[next() % (sizeof(chinese) / sizeof(chinese[0]))];
+                    buffer.append(token.text, token.length);
+                    length += token.characters;
+                } else if (kind < 4) {
+                    const Token &token = ascii[next() % (sizeof(ascii) / sizeof(ascii[0]))];
+                    buffer.append(token.text, token.length);
+                    length += token.characters;
+                } else {
+                    const int count = std::snprintf(digits, sizeof digits, "%u", next() % 100000);
+                    buffer.append(digits, count);
+                    length += count;
+                }
+            }
+            characters += length;
+        }
+        ++lines;
+        if (buffer.size() >= kFlushBytes) {
+            if (file.write(buffer) != buffer.size())
+                return false;
+            written += buffer.size();
+            buffer.resize(0);
+        }
+    }
+    if (file.write(buffer) != buffer.size() || !file.flush())
+        return false;
+    written += buffer.size();
+    std::printf("%s: %lld bytes, %lld lines of %d fields, %.1f characters a field, %.2f bytes a character\n",
+                qPrintable(path), written, lines, kColumns, double(characters) / double(lines * kColumns),
+                double(written) / double(characters + lines * kColumns - 1));
+    return true;
 }
 
 double median(std::vector<double> values)
@@ -388,8 +474,16 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     if (arguments.contains(QLatin1String("--help"))) {
         std::printf("Usage: %s [--sizes 1,4,25] [--runs 3]\n"
+                    "       %s --write FILE CELLS\n"
+                    "       %s --write-wide FILE BYTES\n"
                     "  --sizes  table sizes in millions of cells, comma-separated\n"
-                    "  --runs   runs each figure is the median of (after one warm-up run)\n",
+                    "  --runs   runs each figure is the median of (after one warm-up run)\n"
+                    "  --write  writes the benchmark's file of that many cells\n"
+                    "  --write-wide  writes a file of at least BYTES bytes, ten fields of some\n"
+                    "           50 characters a line, Chinese and ASCII mixed (for bench/end_to_end.sh\n"
+                    "           --load-save, as scripts/bench --big runs it)\n",
+                    qPrintable(QFileInfo(arguments.value(0)).fileName()),
+                    qPrintable(QFileInfo(arguments.value(0)).fileName()),
                     qPrintable(QFileInfo(arguments.value(0)).fileName()));
         return 0;
     }
@@ -397,6 +491,8 @@ int main(int argc, char *argv[])
         QFile file(arguments.value(2));
         return file.open(QIODevice::WriteOnly) && file.write(generateCsv(arguments.value(3).toLongLong())) > 0 ? 0 : 1;
     }
+    if (arguments.value(1) == QLatin1String("--write-wide"))
+        return writeWideCsv(arguments.value(2), arguments.value(3).toLongLong()) ? 0 : 1;
     if (arguments.value(1) == QLatin1String("--memory"))
         return measureLoadMemory(arguments.value(2), arguments.value(3).toLongLong());
     if (arguments.value(1) == QLatin1String("--save-memory"))

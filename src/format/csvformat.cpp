@@ -450,27 +450,35 @@ std::string_view FieldReader::field(int row, int column)
         row_ = row;
         line_ = rows_.line(row);
         marks_.assign(1, 0);
+        lastColumn_ = -1;
     }
-    const size_t mark = size_t(column / kMarkEvery);
     const char *const begin = line_.data();
     const char *const end = begin + line_.size();
-    // Field kMarkEvery * i starts after the kMarkEvery-th comma from the mark before.
-    while (marks_.size() <= mark) {
-        const char *p = begin + marks_.back();
-        for (int commas = 0; commas < kMarkEvery; ++p) {
+    const char *p;
+    if (column == lastColumn_ + 1 && lastColumn_ >= 0) {
+        p = begin + lastEnd_ + 1; // after the comma that ended the field before
+    } else {
+        // Field kMarkEvery * i starts after the kMarkEvery-th comma from the mark before.
+        const size_t mark = size_t(column / kMarkEvery);
+        while (marks_.size() <= mark) {
+            const char *q = begin + marks_.back();
+            for (int commas = 0; commas < kMarkEvery; ++q) {
+                Q_ASSERT(q < end);
+                if (*q == ',')
+                    ++commas;
+            }
+            marks_.push_back(q - begin);
+        }
+        p = begin + marks_[mark];
+        for (int skipped = column % kMarkEvery; skipped > 0; ++p) {
             Q_ASSERT(p < end);
             if (*p == ',')
-                ++commas;
+                --skipped;
         }
-        marks_.push_back(p - begin);
-    }
-    const char *p = begin + marks_[mark];
-    for (int skipped = column % kMarkEvery; skipped > 0; ++p) {
-        Q_ASSERT(p < end);
-        if (*p == ',')
-            --skipped;
     }
     const char *fieldEnd = std::find(p, end, ',');
+    lastColumn_ = column;
+    lastEnd_ = fieldEnd - begin;
     return std::string_view(p, size_t(fieldEnd - p));
 }
 

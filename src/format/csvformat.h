@@ -129,9 +129,10 @@ private:
     std::shared_ptr<const Data> data_;
 };
 
-// The fields of rows, by row and column. It remembers where every 64th field
-// of the row it was last asked about starts, so that reading a row's fields,
-// in any order, costs about one pass over its line.
+// The fields of rows, by row and column. It remembers where the field it
+// last gave ends and where every 64th field of its row starts, so that
+// reading a row's fields in order costs one pass over its line, and in any
+// order no more than a pass and 64 fields each.
 class FieldReader
 {
 public:
@@ -156,6 +157,8 @@ private:
     int row_ = -1;
     std::string_view line_;
     std::vector<qsizetype> marks_; // where field kMarkEvery * i of the row starts in line_
+    int lastColumn_ = -1;
+    qsizetype lastEnd_ = 0; // where the field of lastColumn_ ends in line_
     QString text_;
 };
 

@@ -102,3 +102,15 @@ QStringView ItemTextReader::operator()(const QTableWidgetItem *item)
     storage = item->text();
     return storage;
 }
+
+bool ItemTextReader::loadedBytes(const QTableWidgetItem *item, std::string_view *bytes)
+{
+    if (item->type() != CellItem::Type || loaded.rows().isEmpty())
+        return false;
+    const quint32 cell = static_cast<const CellItem *>(item)->loadedCell_;
+    if (cell == CellItem::kOwnText)
+        return false;
+    const quint32 columns = quint32(loaded.rows().columnCount());
+    *bytes = loaded.field(int(cell / columns), int(cell % columns));
+    return true;
+}

@@ -52,6 +52,10 @@ public:
 
     // The item's text, valid until the next call.
     QStringView operator()(const QTableWidgetItem *item);
+    // Whether the item holds a field of the loaded file, and then its bytes,
+    // in the loaded rows' encoding, valid until the next call.
+    bool loadedBytes(const QTableWidgetItem *item, std::string_view *bytes);
+    const csvformat::Rows &loadedRows() const { return loaded.rows(); }
 
 private:
     csvformat::FieldReader loaded;

@@ -1,6 +1,7 @@
 #include "grid/gridtext.h"
 
 #include "format/parallel.h"
+#include "format/textcodec.h"
 #include "grid/grid.h"
 
 #include <algorithm>
@@ -21,6 +22,74 @@ void FileText::rewind()
     text = csvformat::TextBuilder(pieceUnits + 1024);
     row = 0;
     column = 0;
+    pendingBytes = {};
+    pendingText.clear();
+    pendingAt = 0;
+}
+
+bool FileText::nextUtf8(const QByteArray &lineBreak, qsizetype budget, QByteArray &bytes)
+{
+    if (!appendPending(lineBreak, budget, bytes))
+        return false;
+    if (!pendingBytes.empty() || pendingAt < pendingText.size())
+        return true;
+    QTableWidgetItem *const *const cells = grid->cells();
+    for (; row < rowCount; ++row) {
+        if (column == 0 && row > 0)
+            bytes += lineBreak;
+        while (column < columnCount) {
+            if (column > 0)
+                bytes += ',';
+            const QTableWidgetItem *item = cells[qint64(row) * columnCount + column++];
+            if (!appendUtf8Field(item, lineBreak, budget, bytes))
+                return false;
+            if (bytes.size() >= budget && column < columnCount)
+                return true;
+        }
+        column = 0;
+        if (bytes.size() >= budget) {
+            ++row;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool FileText::appendUtf8Field(const QTableWidgetItem *item, const QByteArray &lineBreak, qsizetype budget,
+                               QByteArray &bytes)
+{
+    std::string_view loaded;
+    if (item && itemText.loadedBytes(item, &loaded) && itemText.loadedRows().encoding() == csvformat::Encoding::Utf8)
+        pendingBytes = loaded;
+    else
+        pendingText = item ? itemText(item).toString() : emptyCellText;
+    pendingAt = 0;
+    return appendPending(lineBreak, budget, bytes);
+}
+
+bool FileText::appendPending(const QByteArray &lineBreak, qsizetype budget, QByteArray &bytes)
+{
+    const qsizetype room = std::max<qsizetype>(budget - bytes.size(), 1);
+    if (!pendingBytes.empty()) {
+        const size_t taken = std::min(pendingBytes.size(), size_t(room));
+        bytes.append(pendingBytes.data(), int(taken));
+        pendingBytes.remove_prefix(taken);
+        return true;
+    }
+    if (pendingAt < pendingText.size()) {
+        // A UTF-16 unit takes up to three bytes; a pair stays whole.
+        qsizetype units = std::min(pendingText.size() - pendingAt, std::max<qsizetype>(room / 3, 2));
+        if (pendingAt + units < pendingText.size() && pendingText.at(int(pendingAt + units - 1)).isHighSurrogate())
+            ++units;
+        if (!textcodec::appendUtf8(QStringView(pendingText).mid(pendingAt, units), lineBreak, bytes))
+            return false;
+        pendingAt += units;
+        if (pendingAt == pendingText.size()) {
+            pendingText.clear();
+            pendingAt = 0;
+        }
+    }
+    return true;
 }
 
 QStringView FileText::next()

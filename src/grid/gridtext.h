@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class Grid;
@@ -28,8 +29,16 @@ public:
     QStringView next() override;
     qint64 done() const override { return qint64(row) * columnCount + column; }
     qint64 total() const override { return qint64(rowCount) * columnCount; }
+    // The cells of a file loaded as UTF-8 are copied as they are.
+    bool givesUtf8() const override { return true; }
+    bool nextUtf8(const QByteArray &lineBreak, qsizetype budget, QByteArray &bytes) override;
 
 private:
+    // Appends as much of the field as the budget takes, keeping the rest.
+    bool appendUtf8Field(const QTableWidgetItem *item, const QByteArray &lineBreak, qsizetype budget,
+                         QByteArray &bytes);
+    bool appendPending(const QByteArray &lineBreak, qsizetype budget, QByteArray &bytes);
+
     const Grid *grid;
     const int rowCount;
     const int columnCount;
@@ -39,6 +48,10 @@ private:
     csvformat::TextBuilder text;
     int row = 0;
     int column = 0;
+    // What nextUtf8 has left of a field larger than its budget.
+    std::string_view pendingBytes;
+    QString pendingText;
+    qsizetype pendingAt = 0;
 };
 
 // The clipboard's text of a range: each cell's text followed by a TAB, each

@@ -57,8 +57,20 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
         if (!file.error().isEmpty())
             return file.error();
         bool encoded = true;
-        for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
-             piece = text.next()) {
+        if (append == textcodec::appendUtf8 && text.givesUtf8()) {
+            while (file.error().isEmpty()) {
+                // A buffer of its own for each part: the file's thread
+                // writes it while the next one is made.
+                QByteArray bytes;
+                bytes.reserve(int(3 * sliceUnits + 1024));
+                encoded = text.nextUtf8(lineBreak, 3 * sliceUnits, bytes);
+                if (!encoded || bytes.isEmpty() || !file.write(bytes))
+                    break;
+                attemptProgress.report();
+            }
+        }
+        for (QStringView piece = text.givesUtf8() && append == textcodec::appendUtf8 ? QStringView() : text.next();
+             file.error().isEmpty() && encoded && !piece.isEmpty(); piece = text.next()) {
             while (!piece.isEmpty()) {
                 qsizetype units = std::min(piece.size(), sliceUnits);
                 if (units < piece.size() && piece[units - 1].isHighSurrogate())

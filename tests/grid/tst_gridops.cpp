@@ -33,6 +33,8 @@ private slots:
     void cellItemBehavesLikeAnyItem();
     void fileTextInPieces_data();
     void fileTextInPieces();
+    void fileTextAsUtf8_data();
+    void fileTextAsUtf8();
 };
 
 namespace {
@@ -474,6 +476,70 @@ void tst_GridOps::fileTextInPieces()
             QVERIFY2(pieces[i].size() >= pieceUnits, qPrintable(pieces[i]));
         QCOMPARE(pieces.join(QString()), expected);
         QCOMPARE(text.done(), text.total());
+    }
+}
+
+// A loaded file's fields are given as their bytes, the other cells encoded,
+// whatever the budget: the bytes are those of the text encoded whole.
+void tst_GridOps::fileTextAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("gbk");
+    QTest::addColumn<QString>("edited"); // the text given to cell (1, 0)
+    QTest::addColumn<bool>("encodes");
+
+    const QByteArray utf8 = QStringLiteral("姓名,城市,备注\n张三,北京\n李四,上海,很长很长的一段备注文字\n,,").toUtf8();
+    QTest::newRow("UTF-8, edited in Chinese") << utf8 << false << QStringLiteral("王五") << true;
+    QTest::newRow("UTF-8, edited beyond the BMP") << utf8 << false << QString::fromUcs4(U"a\U0001F600b\U0001F601") << true;
+    QTest::newRow("UTF-8, edited to nothing") << utf8 << false << QString() << true;
+    QTest::newRow("GBK, decoded and encoded") << QByteArray("\xd0\xd5\xc3\xfb,a\n\xd5\xc5,b") << true
+                                              << QStringLiteral("改") << true;
+    QTest::newRow("a lone surrogate has no UTF-8 form") << utf8 << false << QString(QChar(0xD800)) << false;
+}
+
+void tst_GridOps::fileTextAsUtf8()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, gbk);
+    QFETCH(QString, edited);
+    QFETCH(bool, encodes);
+
+    const csvformat::ParseResult parsed = csvformat::parse({file});
+    QCOMPARE(parsed.rows.encoding(), gbk ? csvformat::Encoding::Gbk : csvformat::Encoding::Utf8);
+    Grid grid;
+    grid.fill(parsed.rows, parsed.columnCount);
+    grid.item(1, 0)->setText(edited);
+    QList<QStringList> cells;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            texts << (grid.item(row, column) ? grid.item(row, column)->text() : QStringLiteral(" "));
+        cells << texts;
+    }
+    QStringList lines;
+    for (const QStringList &row : cells)
+        lines << row.join(QLatin1Char(','));
+    const QByteArray expected = lines.join(QStringLiteral("\r\n")).toUtf8();
+
+    FileText text(&grid, QStringLiteral(" "));
+    QVERIFY(text.givesUtf8());
+    for (const qsizetype budget : {qsizetype(1), qsizetype(2), qsizetype(5), qsizetype(1000)}) {
+        text.rewind();
+        QByteArray joined;
+        bool ok = true;
+        for (int parts = 0; ok && parts < 10000; ++parts) {
+            QByteArray bytes;
+            ok = text.nextUtf8("\r\n", budget, bytes);
+            if (bytes.isEmpty())
+                break;
+            QVERIFY(bytes.size() <= budget + 8 || budget == 1000);
+            joined += bytes;
+        }
+        QCOMPARE(ok, encodes);
+        if (encodes) {
+            QCOMPARE(joined, expected);
+            QCOMPARE(text.done(), text.total());
+        }
     }
 }
 

@@ -57,6 +57,12 @@ bool withinMemory(const std::function<void()> &work)
     }
 }
 
+// The progress window names the command by its menu entry.
+QString workLabel(void (Table::*command)())
+{
+    return QStringLiteral("正在") + menuText(command);
+}
+
 } // namespace
 
 bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems)
@@ -93,7 +99,7 @@ void Table::copy_rows()
                   tableWidget->itemCount(rows, Qt::Vertical)))
         return;
     const bool done = withinMemory([&] {
-        LongWork work(this, QStringLiteral("正在克隆所选行"));
+        LongWork work(this, workLabel(&Table::copy_rows));
         tableWidget->appendCopies(rows, Qt::Vertical, work.reporter());
     });
     if (!done)
@@ -109,7 +115,7 @@ void Table::copy_cols()
                   tableWidget->itemCount(columns, Qt::Horizontal)))
         return;
     const bool done = withinMemory([&] {
-        LongWork work(this, QStringLiteral("正在克隆所选列"));
+        LongWork work(this, workLabel(&Table::copy_cols));
         tableWidget->appendCopies(columns, Qt::Horizontal, phase(work.reporter(), 0, 50));
 
         // A line for each copied column and two for every copied cell, written
@@ -154,7 +160,7 @@ void Table::add_col()
     if (!fitsGrid(command, tableWidget->rowCount(), qint64(tableWidget->columnCount()) + 1, 0))
         return;
     const bool done = withinMemory([&] {
-        LongWork work(this, QStringLiteral("正在增加空白列"));
+        LongWork work(this, workLabel(&Table::add_col));
         tableWidget->appendColumns(1, work.reporter());
     });
     if (!done)
@@ -166,7 +172,7 @@ void Table::add_col()
 void Table::del_lines()
 {
     const bool done = withinMemory([&] {
-        LongWork work(this, QStringLiteral("正在删除所选行"));
+        LongWork work(this, workLabel(&Table::del_lines));
         tableWidget->removeRows(get_select_row_or_col_nums(QStringLiteral("row")), work.reporter());
     });
     if (!done)
@@ -176,7 +182,7 @@ void Table::del_lines()
 void Table::del_cols()
 {
     const bool done = withinMemory([&] {
-        LongWork work(this, QStringLiteral("正在删除所选列"));
+        LongWork work(this, workLabel(&Table::del_cols));
         tableWidget->removeColumns(get_select_row_or_col_nums(QStringLiteral("col")), work.reporter());
     });
     if (!done)

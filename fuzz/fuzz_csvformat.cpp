@@ -86,7 +86,7 @@ void checkReload(const QByteArray &bytes, const QString &savedText, const csvfor
                  const char *what)
 {
     const csvformat::ParseResult again = csvformat::parse({bytes});
-    check(again.error == csvformat::ParseError::None && again.rows == original.rows
+    check(again.error == csvformat::ParseError::None && formattext::sameText(again.rows, original.rows)
               && again.columnCount == original.columnCount && again.fieldCount == original.fieldCount,
           what);
     check(again.rows.encoding() == expectedEncoding(bytes), "a saved file is read in the encoding that fits it");
@@ -253,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const csvformat::FileBytes pieces = readInPieces(bytes, sizes[size % 4], pieceBytes, blockBytes);
     checkPieces(bytes, pieces);
     const csvformat::ParseResult inPieces = csvformat::parse(pieces);
-    check(inPieces.error == whole.error && inPieces.rows == whole.rows && inPieces.columnCount == whole.columnCount
+    check(inPieces.error == whole.error && formattext::sameText(inPieces.rows, whole.rows) && inPieces.columnCount == whole.columnCount
               && inPieces.fieldCount == whole.fieldCount,
           "parsing in pieces gives the same table");
     if (inPieces.error == csvformat::ParseError::None) {

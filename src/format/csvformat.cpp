@@ -425,20 +425,6 @@ void Rows::decode(std::string_view bytes, QString &text) const
     Q_UNUSED(decoded);
 }
 
-bool operator==(const Rows &a, const Rows &b)
-{
-    if (a.size() != b.size())
-        return false;
-    QString textA, textB;
-    for (int row = 0; row < a.size(); ++row) {
-        a.decode(a.line(row), textA);
-        b.decode(b.line(row), textB);
-        if (textA != textB)
-            return false;
-    }
-    return true;
-}
-
 FieldReader::FieldReader(Rows rows)
     : rows_(std::move(rows))
 {

@@ -111,10 +111,6 @@ public:
     // Replaces text with the text of bytes from these rows.
     void decode(std::string_view bytes, QString &text) const;
 
-    // Equal when every row has the same text.
-    friend bool operator==(const Rows &a, const Rows &b);
-    friend bool operator!=(const Rows &a, const Rows &b) { return !(a == b); }
-
 private:
     friend ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells,
                              const ShapeAccepted &accept);

@@ -4,6 +4,7 @@
 #include "window/table.h"
 
 #include "support/stdoutcapture.h"
+#include "support/formattext.h"
 #include "support/tablesupport.h"
 
 #include <QDir>
@@ -202,7 +203,7 @@ void tst_SaveFaults::failedSaveKeepsFile()
         QCOMPARE(readBytes(path), kOldFile);
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folderBefore);
-    QCOMPARE(table.data, loaded);
+    QVERIFY(formattext::sameText(table.data, loaded));
     QCOMPARE(gridContents(table.tableWidget), grid);
 }
 

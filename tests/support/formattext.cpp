@@ -52,6 +52,20 @@ QStringView trimmed(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+bool sameText(const csvformat::Rows &a, const csvformat::Rows &b)
+{
+    if (a.size() != b.size())
+        return false;
+    QString textA, textB;
+    for (int row = 0; row < a.size(); ++row) {
+        a.decode(a.line(row), textA);
+        b.decode(b.line(row), textB);
+        if (textA != textB)
+            return false;
+    }
+    return true;
+}
+
 QStringList fields(const csvformat::Rows &rows, int row)
 {
     QStringList fields;

@@ -30,6 +30,9 @@ csvformat::ParseResult parseText(const QString &text);
 // csvformat::parse strips a file's text before it cuts it into lines.
 QStringView trimmed(QStringView text);
 
+// Whether every row of the two has the same text.
+bool sameText(const csvformat::Rows &a, const csvformat::Rows &b);
+
 // A row's fields, cut at every comma as csvformat::forEachField cuts them,
 // decoded.
 QStringList fields(const csvformat::Rows &rows, int row);

@@ -1,6 +1,7 @@
 #include "window/table.h"
 
 #include "support/stdoutcapture.h"
+#include "support/formattext.h"
 #include "support/tablesupport.h"
 
 #include <QDir>
@@ -243,7 +244,7 @@ void tst_TableCsvFile::save()
     QCOMPARE(readBytes(output), savedBytes(saved));
     QCOMPARE(capture.lines(), QStringList());
     QCOMPARE(gridContents(grid), before);
-    QCOMPARE(table.data, loaded);
+    QVERIFY(formattext::sameText(table.data, loaded));
 }
 
 void tst_TableCsvFile::saveCancelled()
@@ -292,7 +293,7 @@ void tst_TableCsvFile::saveOverLoadedFile()
     QCOMPARE(readBytes(path), saved);
     QCOMPARE(capture.lines(), QStringList());
     QCOMPARE(gridContents(table.tableWidget), edited);
-    QCOMPARE(table.data, loaded);
+    QVERIFY(formattext::sameText(table.data, loaded));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"table.csv"});
 

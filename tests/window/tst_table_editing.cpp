@@ -2,6 +2,7 @@
 
 #include "platform/consoleout.h"
 #include "support/stdoutcapture.h"
+#include "support/formattext.h"
 #include "support/tablesupport.h"
 
 #include <QItemSelectionModel>
@@ -131,7 +132,7 @@ void tst_TableEditing::command()
     QVERIFY(runMenuCommand(table, entry));
     QCOMPARE(gridContents(table.tableWidget), grid);
     QCOMPARE(capture.lines(), output);
-    QCOMPARE(table.data, loaded);
+    QVERIFY(formattext::sameText(table.data, loaded));
 }
 
 void tst_TableEditing::meantNumbers_data()

@@ -32,7 +32,9 @@ StdoutCapture::~StdoutCapture()
 
 QStringList StdoutCapture::lines()
 {
-    consoleout::waitUntilWritten();
+    // Lines that did not all go out would be compared as if they had.
+    if (!consoleout::waitUntilWritten())
+        return {QStringLiteral("<standard output was not written within the wait>")};
     std::fflush(stdout);
     file.seek(0);
     const QByteArray bytes = file.readAll();

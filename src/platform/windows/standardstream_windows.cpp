@@ -18,6 +18,10 @@ using windowsconsole::Attach;
 using windowsconsole::Handle;
 using windowsconsole::Slot;
 
+static_assert(windowsconsole::kSucceeded == ERROR_SUCCESS, "");
+static_assert(windowsconsole::kInvalidHandle == ERROR_INVALID_HANDLE, "");
+static_assert(windowsconsole::kOperationAborted == ERROR_OPERATION_ABORTED, "");
+
 // Ctrl+C and Ctrl+Break typed in the console the editor was started from
 // are meant for whatever the user runs there next, never for the editor and
 // its unsaved table.
@@ -111,19 +115,19 @@ public:
                            OPEN_EXISTING, 0, nullptr);
     }
     void closeHandle(Handle handle) override { CloseHandle(handle); }
-    bool writeConsole(Handle console, const char16_t *units, quint32 count, quint32 *written) override
+    quint32 writeConsole(Handle console, const char16_t *units, quint32 count, quint32 *written) override
     {
         DWORD done = 0;
         const bool wrote = WriteConsoleW(console, units, count, &done, nullptr);
-        *written = done;
-        return wrote;
+        *written = wrote ? done : 0;
+        return wrote ? ERROR_SUCCESS : GetLastError();
     }
-    bool writeFile(Handle file, const char *bytes, quint32 count, quint32 *written) override
+    quint32 writeFile(Handle file, const char *bytes, quint32 count, quint32 *written) override
     {
         DWORD done = 0;
         const bool wrote = WriteFile(file, bytes, count, &done, nullptr);
-        *written = done;
-        return wrote;
+        *written = wrote ? done : 0;
+        return wrote ? ERROR_SUCCESS : GetLastError();
     }
     Handle currentThread() override
     {

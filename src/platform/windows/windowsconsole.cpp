@@ -53,12 +53,10 @@ public:
         changed.notify_one();
     }
 
-    // Whether the write was cancelled since arm().
-    bool disarm()
+    void disarm()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         armed = false;
-        return std::exchange(fired, false);
     }
 
     void stop()
@@ -78,7 +76,6 @@ public:
                        && std::chrono::steady_clock::now() >= deadline) {
                 system.cancelSynchronousIo(target);
                 deadline = std::chrono::steady_clock::now() + kCancelAgain;
-                fired = true;
             }
         }
     }
@@ -90,7 +87,6 @@ private:
     Handle target = nullptr;
     std::chrono::steady_clock::time_point deadline;
     bool armed = false;
-    bool fired = false;
     bool stopping = false;
 };
 
@@ -121,13 +117,28 @@ bool Writer::write(StandardStream stream, const QString &text)
     // The slots hold what the process was given at start, or what it set
     // itself: the values a console attach puts there are taken out again.
     const Handle handle = system.standardHandle(stream == StandardStream::Output ? Slot::Output : Slot::Error);
-    if (!isValid(handle))
-        return writeToParentConsole(text);
-    if (system.isConsole(handle))
-        writeToConsole(handle, text, false);
-    else
-        writeToFile(handle, text);
-    return true;
+    if (isValid(handle)) {
+        if (system.isConsole(handle))
+            return writeToConsole(handle, text, false) != Taken::None;
+        switch (writeToFile(handle, text)) {
+        case FileWrite::Written:
+            return true;
+        case FileWrite::Nothing:
+            return false;
+        case FileWrite::Unusable:
+            // Console handles inherited from a console the process is not
+            // attached to, or a value naming nothing, which WriteFile
+            // refuses with ERROR_INVALID_HANDLE: no handle at all. The slots
+            // that hold it are emptied, as the value may be given to the
+            // next object opened, a file being saved among them.
+            for (const Slot slot : kSlots) {
+                if (system.standardHandle(slot) == handle)
+                    system.setStandardHandle(slot, nullptr);
+            }
+            break;
+        }
+    }
+    return writeToParentConsole(text);
 }
 
 // The editor is a windowed program: started from a console (cmd does not
@@ -168,9 +179,11 @@ bool Writer::writeToParentConsole(const QString &text)
     // Written only through a handle opened for this write: the handles
     // attaching put into the slots are closed by FreeConsole, and their
     // values may then name any other object, such as a file being saved.
-    bool taken = true;
+    bool opened = false;
+    Taken taken = Taken::None;
     const Handle console = system.openConsoleOutput();
     if (isValid(console)) {
+        opened = true;
         taken = writeToConsole(console, text, true);
         system.closeHandle(console);
     }
@@ -178,14 +191,14 @@ bool Writer::writeToParentConsole(const QString &text)
     system.ignoreInterrupts();
     for (int i = 0; i < 3; ++i)
         system.setStandardHandle(kSlots[i], given[i]);
-    if (!taken)
+    if (opened && taken != Taken::All)
         restUntil = std::chrono::steady_clock::now() + consoleRest;
-    return true;
+    return taken != Taken::None;
 }
 
-// Whether the console took the text; a bounded write that it holds up is
-// cancelled, and the rest of the text dropped.
-bool Writer::writeToConsole(Handle console, const QString &text, bool bounded)
+// How much of the text the console took; a bounded write that it holds up
+// is cancelled, and the rest of the text dropped.
+Writer::Taken Writer::writeToConsole(Handle console, const QString &text, bool bounded)
 {
     Handle thread = nullptr;
     if (bounded && !watchdog) {
@@ -200,36 +213,46 @@ bool Writer::writeToConsole(Handle console, const QString &text, bool bounded)
     if (bounded && watchdog)
         thread = system.currentThread();
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
-    quint32 left = quint32(text.size());
-    bool taken = true;
-    while (left > 0 && taken) {
+    const quint32 total = quint32(text.size());
+    quint32 left = total;
+    while (left > 0) {
         const quint32 count = std::min<quint32>(left, kConsolePieceUnits);
         quint32 written = 0;
         if (isValid(thread))
             watchdog->arm(thread, consoleTimeout);
-        const bool wrote = system.writeConsole(console, units, count, &written);
-        const bool cancelled = isValid(thread) && watchdog->disarm();
-        taken = wrote && written > 0 && !cancelled;
+        // A write that CancelSynchronousIo cancelled fails with
+        // ERROR_OPERATION_ABORTED; one that completed although the cancel
+        // was sent went through.
+        const quint32 error = system.writeConsole(console, units, count, &written);
+        if (isValid(thread))
+            watchdog->disarm();
+        if (error != kSucceeded || written == 0)
+            break;
         units += written;
         left -= std::min(written, left);
     }
     if (isValid(thread))
         system.closeHandle(thread);
-    return taken;
+    return left == 0 ? Taken::All : left == total ? Taken::None : Taken::Part;
 }
 
-void Writer::writeToFile(Handle file, const QString &text)
+Writer::FileWrite Writer::writeToFile(Handle file, const QString &text)
 {
     const QByteArray bytes = QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8();
     const char *data = bytes.constData();
-    quint32 left = quint32(bytes.size());
+    const quint32 total = quint32(bytes.size());
+    quint32 left = total;
     while (left > 0) {
         quint32 written = 0;
-        if (!system.writeFile(file, data, left, &written) || written == 0)
-            return;
+        const quint32 error = system.writeFile(file, data, left, &written);
+        if (error == kInvalidHandle && left == total)
+            return FileWrite::Unusable;
+        if (error != kSucceeded || written == 0)
+            break;
         data += written;
         left -= std::min(written, left);
     }
+    return left < total || total == 0 ? FileWrite::Written : FileWrite::Nothing;
 }
 
 } // namespace windowsconsole

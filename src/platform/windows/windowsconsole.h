@@ -23,6 +23,11 @@ using Handle = void *;
 
 enum class Slot { Input, Output, Error };
 
+// The Win32 errors the steps tell apart.
+constexpr quint32 kSucceeded = 0;
+constexpr quint32 kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
+constexpr quint32 kOperationAborted = 995; // ERROR_OPERATION_ABORTED
+
 enum class Attach {
     Attached,        // to the parent's console, which filled the standard slots
     AlreadyAttached, // the process had a console already
@@ -49,9 +54,10 @@ public:
     virtual void ignoreInterrupts() = 0;
     virtual Handle openConsoleOutput() = 0; // CreateFileW(L"CONOUT$")
     virtual void closeHandle(Handle handle) = 0;
-    // WriteConsoleW and WriteFile: false when nothing could be written.
-    virtual bool writeConsole(Handle console, const char16_t *units, quint32 count, quint32 *written) = 0;
-    virtual bool writeFile(Handle file, const char *bytes, quint32 count, quint32 *written) = 0;
+    // WriteConsoleW and WriteFile: kSucceeded, or GetLastError() when the
+    // call failed.
+    virtual quint32 writeConsole(Handle console, const char16_t *units, quint32 count, quint32 *written) = 0;
+    virtual quint32 writeFile(Handle file, const char *bytes, quint32 count, quint32 *written) = 0;
     // The calling thread, for cancelSynchronousIo from another one; released
     // with closeHandle.
     virtual Handle currentThread() = 0;
@@ -77,15 +83,17 @@ public:
 
     // What the process does once at start, before any line.
     void start();
-    // Whether the text reached a console, a file or a pipe.
+    // Whether any of the text reached a console, a file or a pipe.
     bool write(StandardStream stream, const QString &text);
 
 private:
     class Watchdog;
+    enum class Taken { All, Part, None };
+    enum class FileWrite { Written, Nothing, Unusable };
 
     bool writeToParentConsole(const QString &text);
-    bool writeToConsole(Handle console, const QString &text, bool bounded);
-    void writeToFile(Handle file, const QString &text);
+    Taken writeToConsole(Handle console, const QString &text, bool bounded);
+    FileWrite writeToFile(Handle file, const QString &text);
 
     System &system;
     const std::chrono::milliseconds consoleTimeout;

@@ -29,11 +29,18 @@ namespace {
 //   ends every attached process that has no handler taking it;
 // - a handle value that was closed is given to the next object opened;
 // - a console in selection mode holds every write until it ends or the
-//   write is cancelled from another thread.
+//   write is cancelled from another thread; the cancelled write fails with
+//   ERROR_OPERATION_ABORTED, and one that completed just as the cancel was
+//   sent went through;
+// - WriteFile fails with ERROR_INVALID_HANDLE through a value that names
+//   nothing, or an object that takes no writes, such as console handles of
+//   a console the process is not attached to; with ERROR_NO_DATA through a
+//   pipe whose reader has closed it.
 class DocumentedConsole : public windowsconsole::System
 {
 public:
-    enum class Kind { ConsoleInput, ConsoleOutput, File, Thread, Process };
+    enum class Kind { ConsoleInput, ConsoleOutput, File, Thread, Process, OtherConsole, ClosedPipe };
+    static constexpr quint32 kNoData = 232; // ERROR_NO_DATA
     struct Object {
         Kind kind;
         QString written;
@@ -52,6 +59,8 @@ public:
     QString otherConsole;              // what that other console shows
     int attachCount = 0;
     bool windows8OrLater = true;
+    // The selection ends as the cancel is sent: the write completes.
+    bool completesAsCancelled = false;
     std::function<void()> duringWrite;
 
     Handle slot(Slot which) const { return slotValues.at(int(which)); }
@@ -142,11 +151,11 @@ public:
         return attached ? open(Kind::ConsoleOutput) : reinterpret_cast<Handle>(std::intptr_t(-1));
     }
     void closeHandle(Handle handle) override { objects.erase(reinterpret_cast<std::uintptr_t>(handle)); }
-    bool writeConsole(Handle handle, const char16_t *units, quint32 count, quint32 *written) override
+    quint32 writeConsole(Handle handle, const char16_t *units, quint32 count, quint32 *written) override
     {
         *written = 0;
         if (!isConsole(handle) || object(handle)->kind != Kind::ConsoleOutput)
-            return false;
+            return windowsconsole::kInvalidHandle;
         if (duringWrite)
             duringWrite();
         std::unique_lock<std::mutex> lock(mutex);
@@ -154,17 +163,29 @@ public:
         changed.wait(lock, [this] { return !selecting || cancelled; });
         writing = false;
         if (std::exchange(cancelled, false))
-            return false;
+            return windowsconsole::kOperationAborted;
         (attachedToOther ? otherConsole : console) += QString::fromUtf16(units, int(count));
         *written = count;
-        return true;
+        return windowsconsole::kSucceeded;
     }
-    bool writeFile(Handle handle, const char *bytes, quint32 count, quint32 *written) override
+    quint32 writeFile(Handle handle, const char *bytes, quint32 count, quint32 *written) override
     {
         *written = 0;
         auto found = objects.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (found == objects.end() || found->second.kind == Kind::Thread || found->second.kind == Kind::ConsoleInput)
-            return false;
+        if (found == objects.end())
+            return windowsconsole::kInvalidHandle;
+        switch (found->second.kind) {
+        case Kind::ConsoleOutput:
+            if (!attached)
+                return windowsconsole::kInvalidHandle;
+            break;
+        case Kind::File:
+            break;
+        case Kind::ClosedPipe:
+            return kNoData;
+        default:
+            return windowsconsole::kInvalidHandle;
+        }
         if (duringWrite)
             duringWrite();
         const QString text = QString::fromUtf8(bytes, int(count));
@@ -173,7 +194,7 @@ public:
         else
             found->second.written += text;
         *written = count;
-        return true;
+        return windowsconsole::kSucceeded;
     }
     Handle currentThread() override { return open(Kind::Thread); }
     bool consoleWritesCancel() override { return windows8OrLater; }
@@ -183,6 +204,8 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex);
         ++cancelCalls;
+        if (writing && selecting && completesAsCancelled)
+            selecting = false;
         cancelled = writing && selecting;
         changed.notify_all();
     }
@@ -230,11 +253,15 @@ class tst_WindowsConsole : public QObject
 private slots:
     void linesReachTheConsoleAndNoOtherHandle_data();
     void linesReachTheConsoleAndNoOtherHandle();
+    void writeSaysWhetherAnythingWasWritten_data();
+    void writeSaysWhetherAnythingWasWritten();
     void interruptsNeverEndTheEditor_data();
     void interruptsNeverEndTheEditor();
     void redirectedOutputIsNeverAttached();
     void consoleThatHoldsTheWriteIsLetGo_data();
     void consoleThatHoldsTheWriteIsLetGo();
+    void writeCompletedAsItWasCancelledCounts_data();
+    void writeCompletedAsItWasCancelledCounts();
     void windows7ConsoleNeverAttached();
     void parentConsoleOnlyWhileItLives_data();
     void parentConsoleOnlyWhileItLives();
@@ -242,17 +269,21 @@ private slots:
 
 // Every line goes to the console, and none into the files the editor opened
 // meanwhile under the values that FreeConsole closed in the slots: those an
-// attach put there, or those of a console the process had from the start.
+// attach put there, those of a console the process had from the start, or
+// one the process was given that named nothing.
 void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle_data()
 {
     QTest::addColumn<bool>("attachedAtStart");
-    QTest::newRow("started from cmd without handles") << false;
-    QTest::newRow("attached from the start, given standard error alone") << true;
+    QTest::addColumn<bool>("givenClosedValue"); // as standard output
+    QTest::newRow("started from cmd without handles") << false << false;
+    QTest::newRow("attached from the start, given standard error alone") << true << false;
+    QTest::newRow("started from cmd, given a handle value that names nothing") << false << true;
 }
 
 void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle()
 {
     QFETCH(bool, attachedAtStart);
+    QFETCH(bool, givenClosedValue);
 
     DocumentedConsole windows;
     if (attachedAtStart) {
@@ -261,6 +292,12 @@ void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle()
     }
     windowsconsole::Writer writer(windows);
     writer.start();
+    if (givenClosedValue) {
+        const Handle closed = windows.open(DocumentedConsole::Kind::File);
+        windows.closeHandle(closed);
+        windows.setSlot(Slot::Output, closed);
+        windows.setSlot(Slot::Error, closed);
+    }
 
     writer.write(StandardStream::Output, QStringLiteral("first\n"));
     const Handle saving[3] = {windows.open(DocumentedConsole::Kind::File), windows.open(DocumentedConsole::Kind::File),
@@ -312,6 +349,60 @@ void tst_WindowsConsole::interruptsNeverEndTheEditor()
     }
     QVERIFY(!windows.ended);
     QCOMPARE(windows.console, QStringLiteral("line 1\nline 2\nline 3\n"));
+}
+
+// Whether write() says a line went out, and so whether a refused command
+// line is shown in a message box instead: a standard handle that WriteFile
+// refuses with ERROR_INVALID_HANDLE is as none, and a console write that
+// was cancelled wrote nothing.
+void tst_WindowsConsole::writeSaysWhetherAnythingWasWritten_data()
+{
+    QTest::addColumn<int>("given"); // the kind of standard output, -1: none
+    QTest::addColumn<bool>("parentHasConsole");
+    QTest::addColumn<bool>("selecting"); // the parent's console holds writes
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("console");
+
+    const int otherConsole = int(DocumentedConsole::Kind::OtherConsole);
+    const int closedPipe = int(DocumentedConsole::Kind::ClosedPipe);
+    const QString line = QStringLiteral("line\n");
+    QTest::newRow("inherited console handles of no console of the editor, started by Explorer")
+        << otherConsole << false << false << false << QString();
+    QTest::newRow("inherited console handles of no console of the editor, started from cmd")
+        << otherConsole << true << false << true << line;
+    QTest::newRow("a pipe whose reader has closed it") << closedPipe << true << false << false << QString();
+    QTest::newRow("no handles, the parent's console holds the write until cancelled")
+        << -1 << true << true << false << QString();
+}
+
+void tst_WindowsConsole::writeSaysWhetherAnythingWasWritten()
+{
+    QFETCH(int, given);
+    QFETCH(bool, parentHasConsole);
+    QFETCH(bool, selecting);
+    QFETCH(bool, written);
+    QFETCH(QString, console);
+    using namespace std::chrono_literals;
+
+    DocumentedConsole windows;
+    windows.parentHasConsole = parentHasConsole;
+    if (given >= 0) {
+        const Handle handle = windows.open(DocumentedConsole::Kind(given));
+        windows.setSlot(Slot::Output, handle);
+        windows.setSlot(Slot::Error, handle);
+    }
+    windowsconsole::Writer writer(windows, 50ms, 1h);
+    writer.start();
+    windows.selectionMode(selecting);
+    auto done = std::async(std::launch::async,
+                           [&] { return writer.write(StandardStream::Error, QStringLiteral("line\n")); });
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        windows.selectionMode(false);
+        QFAIL("the write did not return");
+    }
+    QCOMPARE(done.get(), written);
+    QCOMPARE(windows.console, console);
+    QVERIFY(!windows.attached);
 }
 
 // A file or pipe given as standard output takes every line as UTF-8 with
@@ -369,6 +460,46 @@ void tst_WindowsConsole::consoleThatHoldsTheWriteIsLetGo()
         QVERIFY(!windows.attached);
         QVERIFY(!windows.ended);
     }
+}
+
+// CancelSynchronousIo sent as the console's selection ends: the write may
+// have completed normally, and then went through. The line is whole, and
+// the console is not left alone after it.
+void tst_WindowsConsole::writeCompletedAsItWasCancelledCounts_data()
+{
+    QTest::addColumn<int>("heldInPiece"); // the console write, from 1, that the selection holds
+    QTest::addColumn<int>("units");
+    QTest::newRow("a short line") << 1 << 6;
+    QTest::newRow("the second console write of a long line") << 2 << 10000;
+}
+
+void tst_WindowsConsole::writeCompletedAsItWasCancelledCounts()
+{
+    QFETCH(int, heldInPiece);
+    QFETCH(int, units);
+    using namespace std::chrono_literals;
+
+    DocumentedConsole windows;
+    windows.completesAsCancelled = true;
+    int piece = 0;
+    windows.duringWrite = [&] {
+        if (++piece == heldInPiece)
+            windows.selectionMode(true);
+    };
+    windowsconsole::Writer writer(windows, 50ms, 1h);
+    writer.start();
+    const QString line = QString(units - 1, QLatin1Char('x')) + QLatin1Char('\n');
+    auto done = std::async(std::launch::async, [&] { return writer.write(StandardStream::Output, line); });
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        windows.selectionMode(false);
+        QFAIL("the write did not return");
+    }
+    QVERIFY(done.get());
+    windows.duringWrite = nullptr;
+    QVERIFY(writeReturns(writer, windows, QStringLiteral("next\n")));
+    QCOMPARE(windows.console, line + QStringLiteral("next\n"));
+    QCOMPARE(windows.attachCount, 2);
+    QVERIFY(!windows.attached);
 }
 
 // Windows 7 cannot cancel a console write, and a held one would keep the

@@ -91,7 +91,9 @@ FunctionEnd
 ; uninstaller takes every administrator's uninstall for an all-users one; a
 ; per-user installation is known by its folder in the user's registry. An
 ; all-users installation needs administrator rights to remove: without them
-; the uninstaller starts itself again, asking Windows for them.
+; the uninstaller starts itself again, asking Windows for them. Declined
+; (ShellExecuteEx fails with ERROR_CANCELLED), nothing is removed, and the
+; user is told so rather than left wondering (exit code 1).
 !macro ORVANEL_FIND_INSTALL_SCOPE VENDOR REGISTRY_KEY
   ReadRegStr $R0 HKCU "Software\${VENDOR}\${REGISTRY_KEY}" ""
   ${If} $R0 == $INSTDIR
@@ -105,7 +107,12 @@ FunctionEnd
       ${If} ${Silent}
         StrCpy $R2 "/S $R2"
       ${EndIf}
+      ClearErrors
       ExecShell "runas" "$EXEPATH" $R2
+      ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONEXCLAMATION "本程序是为所有用户安装的，卸载需要管理员权限。未获得管理员权限，没有卸载任何内容。" /SD IDOK
+        SetErrorLevel 1
+      ${EndIf}
       Quit
     ${EndIf}
   ${EndIf}

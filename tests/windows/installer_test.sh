@@ -5,6 +5,9 @@
 # and version information, the license, notices and read-me, the
 # uninstaller, the Start-menu entry and the uninstall registry entry, each
 # started once, and each silent uninstall leaving none of it behind. The
+# uninstaller carries the message it shows when the user declines the
+# elevation it asks for; wine runs every program as an administrator and
+# asks no one, so the message box itself only Windows shows. The
 # Start-menu entry starts the program in a folder that exists, its own,
 # with the user's Documents in place or gone, and the program started so
 # opens its dialogs in Documents, or in the home folder without it. The ZIP
@@ -107,6 +110,8 @@ manifest_level() {
     wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' | cut -d'"' -f2
 }
 asks_no_administrator_rights() { [[ $(manifest_level "$1") == asInvoker ]]; }
+# The uninstaller's texts are in its header, as the installer's are.
+says_when_elevation_declined() { python3 "$here/installer_header_holds.py" "$1" "未获得管理员权限，没有卸载任何内容"; }
 # The program's own manifest: the rights of whoever starts it, Windows 10
 # and 11 among the versions it supports, and scaled per monitor as Qt 5
 # scales it.
@@ -294,6 +299,7 @@ install_and_uninstall() {
     check "$scope: orvanel.exe carries version information naming the product" names_the_product "$exe"
     check "$scope: the license, the notices and the read-me are installed beside it" documents_beside "$install_dir"
     check "$scope: the uninstaller asks for no administrator rights of its own" asks_no_administrator_rights "$uninstaller"
+    check "$scope: the uninstaller carries the message it shows when its elevation is declined" says_when_elevation_declined "$uninstaller"
     windows_exe=$(winepath -w "$exe" 2>/dev/null)
     windows_exe_dir=${windows_exe%\\orvanel.exe}
     check "$scope: the Start-menu entry \"$product\" is there" test -f "$shortcut"

@@ -182,8 +182,12 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
         break;
     }
     notice = notice.arg(path, why);
+    if (!failure.oldKeptAs.isEmpty())
+        notice += QStringLiteral("。原文件已不在该位置，已改名为 %1").arg(failure.oldKeptAs);
+    else if (!failure.keptAs.isEmpty())
+        notice += QStringLiteral("。原文件已不在该位置");
     if (!failure.keptAs.isEmpty()) {
-        notice += QStringLiteral("。原文件已不在该位置；表格已完整保存在 %1，请把它改名为 %2")
+        notice += QStringLiteral("；表格已完整保存在 %1，请把它改名为 %2")
                       .arg(failure.keptAs, QFileInfo(path).fileName());
     }
     if (!failure.leftBehind.isEmpty()) {

@@ -39,6 +39,10 @@ struct Failure {
     // away and the new one could not take its name): the new file, kept
     // under its own name beside the path.
     QString keptAs;
+    // Set when the old file left the path for a name beside it (Windows
+    // moved it to the backup name and the new file could not take its
+    // place): that name.
+    QString oldKeptAs;
     // Set when the new file could not be removed after the failure, as
     // another program still held it.
     QString leftBehind;

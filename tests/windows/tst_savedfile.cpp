@@ -27,6 +27,8 @@ private slots:
     void waitsForShortLivedOpener();
     void readOnlyRefused();
     void newFileIsPlain();
+    void removedThroughItsHandle_data();
+    void removedThroughItsHandle();
 };
 
 namespace {
@@ -189,6 +191,46 @@ void tst_SavedFile::newFileIsPlain()
     const DWORD attributes = GetFileAttributesW(native(path).c_str());
     QVERIFY(!(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_READONLY)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A new file that is not put in place goes through the handle that made
+// it, which was opened with DELETE for that: here the call as the editor
+// makes it, and a save left unfinished.
+void tst_SavedFile::removedThroughItsHandle_data()
+{
+    QTest::addColumn<bool>("throughNewFile");
+    QTest::newRow("SetFileInformationByHandle, FileDispositionInfo") << false;
+    QTest::newRow("a save left unfinished") << true;
+}
+
+void tst_SavedFile::removedThroughItsHandle()
+{
+    QFETCH(bool, throughNewFile);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("table.csv"));
+    writeBytes(path, kOld);
+    if (throughNewFile) {
+        fileio::NewFile file(path, {});
+        QVERIFY(file.write(kNew));
+        QVERIFY(file.allWritten());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    } else {
+        const QString made = path + QStringLiteral(".a1B2c3");
+        const HANDLE handle = CreateFileW(native(made).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        QVERIFY(WriteFile(handle, kNew.constData(), DWORD(kNew.size()), &written, nullptr));
+        FILE_DISPOSITION_INFO disposition = {};
+        disposition.DeleteFile = TRUE;
+        const BOOL set = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+        const DWORD error = GetLastError();
+        CloseHandle(handle);
+        QVERIFY2(set, qPrintable(QString::number(error)));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("table.csv")});
+    QCOMPARE(readBytes(path), kOld);
 }
 
 QTEST_GUILESS_MAIN(tst_SavedFile)

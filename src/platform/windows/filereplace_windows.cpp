@@ -37,6 +37,7 @@ static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
                   && windowsreplace::kArchiveAttribute == FILE_ATTRIBUTE_ARCHIVE
                   && windowsreplace::kNormalAttribute == FILE_ATTRIBUTE_NORMAL
                   && windowsreplace::kTemporaryAttribute == FILE_ATTRIBUTE_TEMPORARY
+                  && windowsreplace::kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT
                   && windowsreplace::kOfflineAttribute == FILE_ATTRIBUTE_OFFLINE
                   && windowsreplace::kNotContentIndexedAttribute == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
                   && windowsreplace::kPinnedAttribute == 0x80000 // FILE_ATTRIBUTE_PINNED, newer than mingw's headers
@@ -87,8 +88,8 @@ class WindowsFiles : public windowsreplace::Files
 public:
     quint32 create(const QString &path, windowsreplace::Handle *handle) override
     {
-        const HANDLE created = CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE created = CreateFileW(wide(path), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE)
             return GetLastError();
         *handle = windowsreplace::Handle(created);
@@ -111,6 +112,13 @@ public:
         return ERROR_SUCCESS;
     }
     quint32 flush(windowsreplace::Handle handle) override { return lastError(FlushFileBuffers(HANDLE(handle))); }
+    quint32 removeOpen(windowsreplace::Handle handle) override
+    {
+        FILE_DISPOSITION_INFO disposition = {};
+        disposition.DeleteFile = TRUE;
+        return lastError(SetFileInformationByHandle(HANDLE(handle), FileDispositionInfo, &disposition,
+                                                    sizeof disposition));
+    }
     quint32 close(windowsreplace::Handle handle) override { return lastError(CloseHandle(HANDLE(handle))); }
     bool attributes(const QString &path, quint32 *attributes) override
     {
@@ -131,15 +139,52 @@ public:
         CloseHandle(handle);
         return ERROR_SUCCESS;
     }
-    quint32 replace(const QString &replaced, const QString &replacement) override
+    quint32 replace(const QString &replaced, const QString &replacement, const QString &backup) override
     {
-        return lastError(ReplaceFileW(wide(replaced), wide(replacement), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                      nullptr, nullptr));
+        return lastError(ReplaceFileW(wide(replaced), wide(replacement), backup.isEmpty() ? nullptr : wide(backup),
+                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
     }
     quint32 move(const QString &from, const QString &to, bool replaceExisting) override
     {
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
         return lastError(MoveFileExW(wide(from), wide(to), flags));
+    }
+    quint32 linkTarget(const QString &path, QString *target) override
+    {
+        target->clear();
+        constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        // The reparse point itself, for its tag.
+        HANDLE handle = CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        FILE_ATTRIBUTE_TAG_INFO tag = {};
+        const BOOL tagged = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag);
+        const DWORD tagError = tagged ? ERROR_SUCCESS : GetLastError();
+        CloseHandle(handle);
+        if (!tagged)
+            return tagError;
+        if (tag.ReparseTag != IO_REPARSE_TAG_SYMLINK)
+            return ERROR_SUCCESS;
+        // The file the link leads to, opened through it.
+        handle = CreateFileW(wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        std::wstring final(MAX_PATH, L'\0');
+        DWORD length = GetFinalPathNameByHandleW(handle, &final[0], DWORD(final.size()), VOLUME_NAME_DOS);
+        if (length >= final.size()) {
+            final.resize(length);
+            length = GetFinalPathNameByHandleW(handle, &final[0], DWORD(final.size()), VOLUME_NAME_DOS);
+        }
+        const DWORD finalError = length == 0 ? GetLastError() : ERROR_SUCCESS;
+        CloseHandle(handle);
+        if (length == 0)
+            return finalError;
+        if (length >= final.size())
+            return ERROR_INSUFFICIENT_BUFFER;
+        final.resize(length);
+        *target = QString::fromStdWString(final);
+        return ERROR_SUCCESS;
     }
     quint32 remove(const QString &path) override { return lastError(DeleteFileW(wide(path))); }
     void pause(int ms) override { Sleep(DWORD(ms)); }

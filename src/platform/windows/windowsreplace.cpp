@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 
 namespace windowsreplace {
 
@@ -36,10 +37,10 @@ constexpr int kNamesTried = 10;
 // What the user sets on a file and a replacement keeps: the attributes the
 // old file had of these are put back. ARCHIVE is left set, as on any file
 // whose content changed, so that backups that go by it (xcopy /M, robocopy
-// /M) take the new table.
-constexpr quint32 kUserAttributes = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute
-    | kPinnedAttribute | kUnpinnedAttribute;
-// The attributes SetFileAttributesW sets.
+// /M) take the new table. PINNED and UNPINNED are not among the attributes
+// SetFileAttributesW is documented to take: they are never passed to it.
+constexpr quint32 kUserAttributes = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute;
+// The attributes SetFileAttributesW is documented to set.
 constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | kArchiveAttribute
     | kNormalAttribute | kTemporaryAttribute | kOfflineAttribute;
 
@@ -48,7 +49,7 @@ enum class Holder { Neither, OldFile, NewFile };
 // Another program has the file open, locked or mapped: worth waiting for.
 // ERROR_UNABLE_TO_REMOVE_REPLACED is ReplaceFileW's word for the old file
 // held so. ERROR_ACCESS_DENIED is not waited for: it is a refusal of the
-// right itself.
+// right itself, but where a rename over a file that granted DELETE meets it.
 bool isRefusal(quint32 error)
 {
     return error == kSharingViolation || error == kLockViolation || error == kUserMappedFile
@@ -95,31 +96,46 @@ qint64 newFileWaitMs(qint64 size)
     return std::min(kNewFileWaitMs + std::max<qint64>(size, 0) * 1000 / kScannedBytesPerSecond, kLongestWaitMs);
 }
 
-// Waits a moment for a refusal to pass; false once waitedMs has reached
+// ".XXXXXX": six random letters or digits.
+QString randomSuffix()
+{
+    static const QLatin1String kLetters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString suffix = QStringLiteral(".");
+    for (int i = 0; i < 6; ++i)
+        suffix += kLetters[QRandomGenerator::global()->bounded(int(kLetters.size()))];
+    return suffix;
+}
+
+// Pauses a moment for a refusal to pass; false once waitedMs has reached
 // limitMs.
-bool waited(Files &files, qint64 &waitedMs, qint64 limitMs, const Progress &progress)
+bool paused(Files &files, qint64 &waitedMs, qint64 limitMs)
 {
     if (waitedMs >= limitMs)
         return false;
     files.pause(kPauseMs);
-    waitedMs += kPauseMs;
-    if (progress)
-        progress(std::min(waitedMs, limitMs), limitMs);
+    waitedMs = std::min(waitedMs + kPauseMs, limitMs);
     return true;
 }
 
-// Removes the new file after a failure, waiting a while for a program that
-// still reads it; false when it stays.
-bool removeNewFile(Files &files, const QString &newFile, const Progress &progress)
+// Removes the new file by name after a failure, waiting a while for a
+// program that still reads it; false when it stays.
+bool removeNewFile(Files &files, const QString &newFile, qint64 &waitedMs, const std::function<void()> &onPause)
 {
-    qint64 waitedMs = 0;
     for (;;) {
         const quint32 error = files.remove(newFile);
         if (error == kSuccess || error == kFileNotFound)
             return true;
-        if (!isRefusal(error) || !waited(files, waitedMs, kNewFileWaitMs, progress))
+        if (!isRefusal(error) || !paused(files, waitedMs, kNewFileWaitMs))
             return false;
+        if (onPause)
+            onPause();
     }
+}
+
+bool removeNewFile(Files &files, const QString &newFile)
+{
+    qint64 waitedMs = 0;
+    return removeNewFile(files, newFile, waitedMs, {});
 }
 
 class Replacement
@@ -129,6 +145,7 @@ public:
         : files(files)
         , newFile(newFile)
         , path(path)
+        , placeAt(path)
         , newFileLimitMs(newFileWaitMs(size))
         , progress(progress)
     {
@@ -139,9 +156,10 @@ public:
         int lookAgain = kLookAgain;
         for (;;) {
             quint32 found = 0;
-            const bool replacing = !oldGone && files.attributes(path, &found);
+            const bool replacing = !oldGone && files.attributes(placeAt, &found);
             quint32 error = kSuccess;
             Holder holder = Holder::NewFile;
+            bool leaving = false;
             if (replacing) {
                 if (found & kDirectoryAttribute)
                     return failed(Step::Place, kAccessDenied, Holder::Neither, Reason::IsFolder);
@@ -149,32 +167,51 @@ public:
                 // at first, and then refuses the replacement for good.
                 if (found & kReadOnlyAttribute)
                     return failed(Step::Place, kAccessDenied, Holder::Neither, Reason::ReadOnly);
+                // A rename over a symbolic link puts a plain file in its
+                // place: the file it leads to is renamed over instead.
+                if (replaceUnsupported && (found & kReparsePointAttribute) && !linkLookedAt) {
+                    linkLookedAt = true;
+                    QString target;
+                    const quint32 resolved = files.linkTarget(placeAt, &target);
+                    if (resolved != kSuccess)
+                        return failed(Step::Place, resolved, Holder::Neither);
+                    if (!target.isEmpty()) {
+                        placeAt = target;
+                        continue;
+                    }
+                }
                 oldAttributes = found;
                 oldSeen = true;
-                error = files.openForDelete(path);
+                error = files.openForDelete(placeAt);
                 if (error != kSuccess) {
                     holder = Holder::OldFile;
                 } else {
-                    error = replaceUnsupported ? files.move(newFile, path, true) : files.replace(path, newFile);
+                    if (!replaceUnsupported && backup.isEmpty() && !drawBackupName())
+                        return failed(Step::Place, kFileExists, Holder::Neither);
+                    const bool replaced = !replaceUnsupported;
+                    error = replaced ? files.replace(path, newFile, backup) : files.move(newFile, placeAt, true);
+                    backupMade = replaced && (error == kSuccess || error == kUnableToMoveReplacement2);
                     if (error == kSuccess)
                         return placed();
-                    if (!replaceUnsupported && isUnsupported(error)) {
+                    if (!replaceUnsupported && (isUnsupported(error) || error == kUnableToMoveReplacement)) {
                         // Both files kept their names, and the old one may
                         // be taken away: the new one is renamed over it.
                         replaceUnsupported = true;
                         continue;
                     }
-                    if (!replaceUnsupported
-                        && (error == kUnableToMoveReplacement || error == kUnableToMoveReplacement2)) {
-                        // The old file has left the path (gone, or under a
-                        // name of Windows' choosing) and the new one still
-                        // has its own: from here only the rename can put
-                        // anything back.
+                    if (!replaceUnsupported && error == kUnableToMoveReplacement2) {
+                        // The old file is at the backup name and the new
+                        // one still has its own: from here only the rename
+                        // can put anything at the path.
                         oldGone = true;
                         continue;
                     }
+                    // A rename over a file that granted DELETE is refused
+                    // while a program that shared its deletion still has
+                    // it open: one that is leaving it is waited for.
+                    leaving = replaceUnsupported && error == kAccessDenied;
                     // Which file refused: the old one, if it still does.
-                    holder = error == kUnableToRemoveReplaced || files.openForDelete(path) != kSuccess
+                    holder = leaving || error == kUnableToRemoveReplaced || files.openForDelete(placeAt) != kSuccess
                                  ? Holder::OldFile : Holder::NewFile;
                 }
             } else {
@@ -188,54 +225,103 @@ public:
                                                : error == kAlreadyExists || error == kFileExists;
             if (pathChanged && !oldGone && lookAgain-- > 0)
                 continue;
-            if (!(isRefusal(error) && waitedFor(holder)))
-                return failed(Step::Place, error, isRefusal(error) ? holder : Holder::Neither);
+            const bool refusal = isRefusal(error) || leaving;
+            if (!(refusal && waitedFor(holder)))
+                return failed(Step::Place, error, refusal ? holder : Holder::Neither,
+                              leaving ? Reason::OldFileHeld : Reason::None);
         }
     }
 
 private:
+    // The bar moves over the whole of what may be waited for, each wait
+    // in its own part of it.
+    void report() const
+    {
+        if (progress)
+            progress(oldFileWaitedMs + newFileWaitedMs + removalWaitedMs,
+                     kOldFileWaitMs + newFileLimitMs + kNewFileWaitMs);
+    }
+
     bool waitedFor(Holder holder)
     {
-        return holder == Holder::OldFile ? waited(files, oldFileWaitedMs, kOldFileWaitMs, progress)
-                                         : waited(files, newFileWaitedMs, newFileLimitMs, progress);
+        const bool again = holder == Holder::OldFile ? paused(files, oldFileWaitedMs, kOldFileWaitMs)
+                                                     : paused(files, newFileWaitedMs, newFileLimitMs);
+        if (again)
+            report();
+        return again;
+    }
+
+    // A name for ReplaceFileW's backup of the old file, "NAME.XXXXXX.bak",
+    // that no file has.
+    bool drawBackupName()
+    {
+        for (int tried = 0; tried < kNamesTried; ++tried) {
+            const QString name = path + randomSuffix() + QStringLiteral(".bak");
+            quint32 found = 0;
+            if (!files.attributes(name, &found)) {
+                backup = name;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The attributes the user set on the old file, on the new content:
     // ReplaceFileW carries the old word over whole, a rename carries none,
-    // and wine's ReplaceFileW none either.
+    // and wine's ReplaceFileW none either. Then the backup goes.
     Failure placed()
     {
+        if (backupMade)
+            files.remove(backup);
         if (!oldSeen)
             return {};
         const quint32 wanted = (oldAttributes & kUserAttributes) | kArchiveAttribute;
-        quint32 now = 0;
-        if (files.attributes(path, &now) && (now & kSettableAttributes) != wanted)
-            files.setAttributes(path, wanted);
-        return {};
+        for (;;) {
+            quint32 now = 0;
+            if (!files.attributes(placeAt, &now) || (now & kSettableAttributes) == wanted)
+                return {};
+            // A scanner that opened the placed file may refuse the write of
+            // its attributes for a moment.
+            const quint32 error = files.setAttributes(placeAt, wanted);
+            if (error == kSuccess || !isRefusal(error) || !waitedFor(Holder::NewFile))
+                return {};
+        }
     }
 
     Failure failed(Step step, quint32 error, Holder holder, Reason reason = Reason::None)
     {
         Failure result = failure(step, error, reason != Reason::None ? reason : reasonFor(error, holder));
-        // The new file is all that is left of either: it stays.
-        if (oldGone)
+        // The old file goes back from the backup name; failing that, the
+        // new file is all that is left of either at the path: both stay,
+        // named.
+        if (backupMade && files.move(backup, path, false) == kSuccess)
+            oldGone = false;
+        if (oldGone) {
             result.keptAs = newFile;
-        else if (!removeNewFile(files, newFile, progress))
+            if (backupMade)
+                result.oldKeptAs = backup;
+        } else if (!removeNewFile(files, newFile, removalWaitedMs, [this] { report(); })) {
             result.leftBehind = newFile;
+        }
         return result;
     }
 
     Files &files;
     const QString &newFile;
     const QString &path;
+    QString placeAt; // the path, or the file its symbolic link leads to
+    QString backup;
     const qint64 newFileLimitMs;
     const Progress &progress;
     qint64 oldFileWaitedMs = 0;
     qint64 newFileWaitedMs = 0;
+    qint64 removalWaitedMs = 0;
     bool oldGone = false;
+    bool backupMade = false; // the old file is at the backup name
     bool oldSeen = false;
     quint32 oldAttributes = 0;
     bool replaceUnsupported = false;
+    bool linkLookedAt = false;
 };
 
 // The new file, written through the handle that created it, then flushed,
@@ -253,19 +339,16 @@ public:
 
     ~NewFileBeside() override
     {
-        closeHandle();
         if (!settled)
-            removeNewFile(files, newFile, {});
+            discard();
+        closeHandle();
     }
 
     Failure create()
     {
-        static const QLatin1String kLetters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         quint32 error = kSuccess;
         for (int tried = 0; tried < kNamesTried; ++tried) {
-            suffix = QStringLiteral(".");
-            for (int i = 0; i < 6; ++i)
-                suffix += kLetters[QRandomGenerator::global()->bounded(int(kLetters.size()))];
+            suffix = randomSuffix();
             newFile = callPath + suffix;
             error = files.create(newFile, &handle);
             if (error == kSuccess) {
@@ -316,11 +399,10 @@ public:
     {
         settled = true;
         *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
-        // The steps name the new file as the calls do; the message as the user chose the path.
-        if (!result->keptAs.isEmpty())
-            result->keptAs = shownName();
-        if (!result->leftBehind.isEmpty())
-            result->leftBehind = shownName();
+        // The steps name the files as the calls do; the message as the user chose the path.
+        result->keptAs = shownName(result->keptAs);
+        result->oldKeptAs = shownName(result->oldKeptAs);
+        result->leftBehind = shownName(result->leftBehind);
         return !result->failed();
     }
 
@@ -328,11 +410,24 @@ private:
     bool failedWriting(quint32 error, Failure *result, Reason reason = Reason::System)
     {
         *result = failure(Step::Write, error, error == kDiskFull || error == kHandleDiskFull ? Reason::DiskFull : reason);
-        closeHandle();
         settled = true;
-        if (!removeNewFile(files, newFile, {}))
-            result->leftBehind = shownName();
+        if (!discard())
+            result->leftBehind = shownName(newFile);
         return false;
+    }
+
+    // Removes the new file: through its own handle while that is open, as
+    // a folder may let its files be made but not deleted by name; by name
+    // once it is closed.
+    bool discard()
+    {
+        if (open) {
+            const bool gone = files.removeOpen(handle) == kSuccess;
+            closeHandle();
+            if (gone)
+                return true;
+        }
+        return removeNewFile(files, newFile);
     }
 
     quint32 closeHandle()
@@ -342,8 +437,11 @@ private:
         return closed;
     }
 
-    // The new file's name beside the path as the user gave it.
-    QString shownName() const { return shownPath + suffix; }
+    // A name beside the path as the user gave it.
+    QString shownName(const QString &called) const
+    {
+        return called.startsWith(callPath) ? shownPath + called.mid(callPath.size()) : called;
+    }
 
     Files &files;
     const QString shownPath;

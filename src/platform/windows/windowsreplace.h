@@ -44,6 +44,7 @@ enum Attribute : quint32 {
     kArchiveAttribute = 0x20,
     kNormalAttribute = 0x80,
     kTemporaryAttribute = 0x100,
+    kReparsePointAttribute = 0x400,
     kOfflineAttribute = 0x1000,
     kNotContentIndexedAttribute = 0x2000,
     kPinnedAttribute = 0x80000,
@@ -59,12 +60,16 @@ class Files
 {
 public:
     virtual ~Files() = default;
-    // CreateFileW with CREATE_NEW, for writing, sharing only reading.
+    // CreateFileW with CREATE_NEW, for writing and DELETE, sharing only
+    // reading.
     virtual quint32 create(const QString &path, Handle *handle) = 0;
     // WriteFile, until all of the bytes are written.
     virtual quint32 write(Handle handle, const char *data, qint64 size) = 0;
     // FlushFileBuffers.
     virtual quint32 flush(Handle handle) = 0;
+    // SetFileInformationByHandle with FileDispositionInfo: the file goes
+    // as its handle closes, whatever the folder allows by name.
+    virtual quint32 removeOpen(Handle handle) = 0;
     // CloseHandle: the handle is gone either way; a failure means the
     // data may not be on the disk.
     virtual quint32 close(Handle handle) = 0;
@@ -74,11 +79,15 @@ public:
     // Opens the file for DELETE, sharing everything, and closes it again:
     // whether it could be taken away now, as replacing it does.
     virtual quint32 openForDelete(const QString &path) = 0;
-    // ReplaceFileW, with no backup, ignoring merge errors.
-    virtual quint32 replace(const QString &replaced, const QString &replacement) = 0;
+    // ReplaceFileW with the backup name given, ignoring merge errors.
+    virtual quint32 replace(const QString &replaced, const QString &replacement, const QString &backup) = 0;
     // MoveFileExW, writing through; over a file that is there only when
     // replaceExisting is set (MOVEFILE_REPLACE_EXISTING).
     virtual quint32 move(const QString &from, const QString &to, bool replaceExisting) = 0;
+    // For a path that is a reparse point: the full path of the file it
+    // leads to when it is a symbolic link (GetFinalPathNameByHandleW),
+    // empty when it is another kind.
+    virtual quint32 linkTarget(const QString &path, QString *target) = 0;
     // DeleteFileW.
     virtual quint32 remove(const QString &path) = 0;
     // Sleep.

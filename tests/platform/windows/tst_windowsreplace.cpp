@@ -27,6 +27,8 @@ class tst_WindowsReplace : public QObject
 private slots:
     void putInPlace_data();
     void putInPlace();
+    void placedOver_data();
+    void placedOver();
     void newFile_data();
     void newFile();
     void servedWhileTheDiskWaits();
@@ -41,7 +43,12 @@ const QString kPath = QStringLiteral("\\\\?\\C:\\表格\\table.csv");
 const QString kShownPath = QStringLiteral("C:/表格/table.csv");
 const QString kNew = kPath + QStringLiteral(".a1B2c3");
 const QString kOldMovedAside = QStringLiteral("\\\\?\\C:\\表格\\~rf1a2b.tmp");
-constexpr quint32 kUser = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute | kPinnedAttribute;
+// The file a symbolic link at the path leads to.
+const QString kLinked = QStringLiteral("\\\\?\\D:\\数据\\table.csv");
+// What the user sets that SetFileAttributesW is documented to take.
+constexpr quint32 kUser = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute;
+constexpr quint32 kDocumented = kUser | kReadOnlyAttribute | kArchiveAttribute | kNormalAttribute
+    | kTemporaryAttribute | kOfflineAttribute;
 const QByteArray kOldBytes("old,file\r\n");
 const QByteArray kNewBytes("名字,城市\r\n安娜,上海\r\n");
 constexpr quint32 kIoDevice = 1117;
@@ -51,9 +58,13 @@ constexpr int kEvery = -1;
 // Time passes only in pauses. Another program may hold the old file open
 // without sharing its deletion (as Excel does), and a scanner or indexer
 // the new one, sharing reading but neither writing nor deletion, which
-// refuses a second handle for writing. ReplaceFileW opens the new file
-// sharing nothing; it gives the replacement the replaced file's
-// attributes whole.
+// refuses a second handle for writing; one that shares the old file's
+// deletion keeps a rename from replacing it (ERROR_ACCESS_DENIED). A
+// folder may refuse DeleteFileW while a handle opened with DELETE still
+// removes its file. ReplaceFileW opens the new file sharing nothing; it
+// gives the replacement the replaced file's attributes whole, and moves
+// the replaced file to the backup name when one is given. A symbolic link
+// at the path is a file of its own that leads to another.
 class Model : public Files
 {
 public:
@@ -65,6 +76,9 @@ public:
 
     QMap<QString, File> files;
     QMap<Handle, QString> handles;
+    QMap<QString, QString> links; // symbolic link, the file it leads to
+    QStringList disposed;         // gone once their handle closes
+    QString oldFile = kPath;
     QStringList created;
     qint64 now = 0;
     quint32 replaceFails = kSuccess;
@@ -78,6 +92,11 @@ public:
     quint32 closeFails = kSuccess;
     qint64 oldHeldUntil = 0;
     qint64 newHeldUntil = 0;
+    qint64 oldSharedUntil = 0; // open, sharing its deletion
+    quint32 setAttributesFails = kSuccess;
+    int setAttributesTimes = 0;
+    bool deleteByNameRefused = false;
+    quint32 setWith = 0; // every attribute SetFileAttributesW was given
     std::function<void()> onFlush; // called as the new file is flushed
 
     bool placedBeforeFlush = false;
@@ -123,8 +142,19 @@ public:
     quint32 close(Handle handle) override
     {
         ++calls;
+        const QString path = handles.value(handle);
         [&] { QVERIFY(handles.remove(handle) == 1); }();
+        if (disposed.removeAll(path) > 0)
+            files.remove(path);
         return closeFails;
+    }
+    quint32 removeOpen(Handle handle) override
+    {
+        ++calls;
+        if (!handles.contains(handle))
+            return kInvalidHandle;
+        disposed.append(handles[handle]);
+        return kSuccess;
     }
     bool attributes(const QString &path, quint32 *attributes) override
     {
@@ -137,19 +167,22 @@ public:
     quint32 setAttributes(const QString &path, quint32 attributes) override
     {
         ++calls;
+        setWith |= attributes;
         if (!files.contains(path))
             return kFileNotFound;
+        if (fails(setAttributesTimes))
+            return setAttributesFails;
         files[path].attributes = attributes;
         return kSuccess;
     }
     quint32 openForDelete(const QString &path) override
     {
         ++calls;
-        if (!files.contains(path))
+        if (!files.contains(links.value(path, path)))
             return kFileNotFound;
-        return held(path) ? kSharingViolation : kSuccess;
+        return held(links.value(path, path)) ? kSharingViolation : kSuccess;
     }
-    quint32 replace(const QString &replaced, const QString &replacement) override
+    quint32 replace(const QString &replaced, const QString &replacement, const QString &backup) override
     {
         ++calls;
         if (!files.contains(replaced) || !files.contains(replacement))
@@ -160,12 +193,13 @@ public:
             return kAccessDenied;
         if (fails(replaceTimes)) {
             switch (replaceFails) {
-            case kUnableToMoveReplacement: // no backup asked for: the replaced file is gone
-                files.remove(replaced);
+            case kUnableToMoveReplacement: // with a backup both keep their names; without, the replaced file is gone
+                if (backup.isEmpty())
+                    files.remove(replaced);
                 break;
-            case kUnableToMoveReplacement2: // the replaced file under another name
+            case kUnableToMoveReplacement2: // the replaced file at the backup name, else under one of Windows'
                 files[replacement].attributes = files[replaced].attributes;
-                files[kOldMovedAside] = files.take(replaced);
+                files[backup.isEmpty() ? kOldMovedAside : backup] = files.take(replaced);
                 break;
             default: // both keep their names
                 break;
@@ -175,6 +209,8 @@ public:
         placedBeforeFlush |= !files[replacement].onDisk;
         File file = files.take(replacement);
         file.attributes = files[replaced].attributes;
+        if (!backup.isEmpty())
+            files[backup] = files[replaced];
         files[replaced] = file;
         return kSuccess;
     }
@@ -189,10 +225,26 @@ public:
             return kSharingViolation;
         if (files.contains(to) && (files[to].attributes & kReadOnlyAttribute))
             return kAccessDenied;
+        if (files.contains(to) && to == oldFile && now < oldSharedUntil)
+            return kAccessDenied;
         if (fails(moveTimes))
             return moveFails;
         placedBeforeFlush |= !files[from].onDisk;
-        files[to] = files.take(from);
+        files[to] = files.take(from); // over a link, the link itself
+        links.remove(to);
+        return kSuccess;
+    }
+    quint32 linkTarget(const QString &path, QString *target) override
+    {
+        ++calls;
+        target->clear();
+        if (!files.contains(path))
+            return kFileNotFound;
+        if (!links.contains(path))
+            return kSuccess;
+        if (!files.contains(links[path]))
+            return kFileNotFound;
+        *target = links[path];
         return kSuccess;
     }
     quint32 remove(const QString &path) override
@@ -200,6 +252,8 @@ public:
         ++calls;
         if (!files.contains(path))
             return kFileNotFound;
+        if (deleteByNameRefused)
+            return kAccessDenied;
         if (held(path) || open(path))
             return kSharingViolation;
         files.remove(path);
@@ -220,6 +274,7 @@ public:
         QStringList names = files.keys();
         names.removeAll(kPath);
         names.removeAll(kOldMovedAside);
+        names.removeAll(kLinked);
         return names;
     }
 
@@ -229,7 +284,9 @@ private:
     // Every file but the old one is the editor's new file.
     bool held(const QString &path) const
     {
-        return path == kPath ? now < oldHeldUntil : now < newHeldUntil;
+        if (path == oldFile)
+            return now < oldHeldUntil;
+        return (path == kNew || created.contains(path)) && now < newHeldUntil;
     }
     bool open(const QString &path) const { return handles.values().contains(path); }
     static bool fails(int &times)
@@ -293,21 +350,21 @@ void tst_WindowsReplace::putInPlace_data()
     QTest::newRow("replace not supported, old file held open")
         << true << kHidden << quint32(kNotSupported) << kEvery << k0 << 0 << kLong << 0ll << kSmall << "old"
         << true << "例如 Excel";
-    QTest::newRow("replacement not moved, old gone, renamed")
+    QTest::newRow("replacement not moved, both keep their names, renamed over the old file")
         << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << k0 << 0 << 0ll << 0ll << kSmall << "new"
         << false << "";
-    QTest::newRow("replacement not moved, old gone, rename refused a while")
+    QTest::newRow("replacement not moved, rename refused a while")
         << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << quint32(kSharingViolation) << 5 << 0ll
         << 0ll << kSmall << "new" << true << "";
-    QTest::newRow("replacement not moved, old gone, rename always denied")
-        << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << quint32(kAccessDenied) << kEvery << 0ll
-        << 0ll << kSmall << "kept" << false << "没有写入权限";
-    QTest::newRow("replacement not moved (_2), old moved aside, renamed")
+    QTest::newRow("replacement not moved, rename always fails: the old file stays")
+        << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << kIoDevice << kEvery << 0ll << 0ll
+        << kSmall << "old" << false << "系统错误代码 1117";
+    QTest::newRow("replacement not moved (_2), old at the backup name, renamed")
         << true << kHidden << quint32(kUnableToMoveReplacement2) << 1 << k0 << 0 << 0ll << 0ll << kSmall << "new"
         << false << "";
-    QTest::newRow("replacement not moved (_2), old moved aside, rename always fails")
+    QTest::newRow("replacement not moved (_2), old at the backup name, rename always fails")
         << true << kHidden << quint32(kUnableToMoveReplacement2) << 1 << quint32(kInvalidParameter) << kEvery
-        << 0ll << 0ll << kSmall << "kept" << false << "系统错误代码 87";
+        << 0ll << 0ll << kSmall << "kept" << false << "已改名为";
     QTest::newRow("replaced file not removed, twice")
         << true << kHidden << quint32(kUnableToRemoveReplaced) << 2 << k0 << 0 << 0ll << 0ll << kSmall << "new"
         << true << "";
@@ -324,6 +381,8 @@ void tst_WindowsReplace::putInPlace_data()
         << true << kHidden << k0 << 0 << k0 << 0 << 300ll << 0ll << kSmall << "new" << true << "";
     QTest::newRow("old file held open")
         << true << kHidden << k0 << 0 << k0 << 0 << kLong << 0ll << kSmall << "old" << true << "例如 Excel";
+    QTest::newRow("old file held for a moment, then the new one scanned for 1.5 s")
+        << true << kHidden << k0 << 0 << k0 << 0 << 300ll << 1500ll << kSmall << "new" << true << "";
     QTest::newRow("old file held open, and the new one too: left behind")
         << true << kHidden << k0 << 0 << k0 << 0 << kLong << kLong << kSmall << "old" << true << "未能删除";
     QTest::newRow("new file of 500 MB scanned for 10 s")
@@ -361,8 +420,14 @@ void tst_WindowsReplace::putInPlace()
     model.oldHeldUntil = oldHeldMs;
     model.newHeldUntil = newHeldMs;
     qint64 reportedAt = -1;
+    qint64 lastDone = 0;
+    qint64 lastTotal = -1;
+    bool steady = true; // the bar only moves forward, over one whole
     const Progress progress = [&](qint64 done, qint64 total) {
         QVERIFY(done <= total);
+        steady = steady && done >= lastDone && (lastTotal < 0 || total == lastTotal);
+        lastDone = done;
+        lastTotal = total;
         reportedAt = model.now;
     };
 
@@ -377,6 +442,16 @@ void tst_WindowsReplace::putInPlace()
         QVERIFY2(!failure.keptAs.isEmpty(), "the path holds neither file and the new one is not kept");
         QCOMPARE(model.bytes(failure.keptAs), kNewBytes);
         QVERIFY2(notice.contains(failure.keptAs), qPrintable(notice));
+    }
+    // The old bytes are where they were, or beside it under a name the
+    // notice gives, unless the new ones took their place.
+    if (oldThere && there != kNewBytes && there != kOldBytes) {
+        QVERIFY2(!failure.oldKeptAs.isEmpty(), "the old file left the path for a name nobody is told");
+        QCOMPARE(model.bytes(failure.oldKeptAs), kOldBytes);
+        QVERIFY2(notice.contains(failure.oldKeptAs), qPrintable(notice));
+        QVERIFY2(failure.oldKeptAs.startsWith(kPath + QLatin1Char('.')) && failure.oldKeptAs.endsWith(".bak")
+                     && failure.oldKeptAs.size() == kPath.size() + 11,
+                 qPrintable(failure.oldKeptAs));
     }
 
     if (atPath == QLatin1String("new")) {
@@ -396,9 +471,13 @@ void tst_WindowsReplace::putInPlace()
         QCOMPARE(failure.keptAs, kNew);
     }
     // Nothing is left beside the path but a file the notice names.
-    const QStringList beside = model.beside();
-    const QStringList named = failure.keptAs.isEmpty() && failure.leftBehind.isEmpty()
-                                  ? QStringList() : QStringList{kNew};
+    QStringList beside = model.beside();
+    QStringList named = failure.keptAs.isEmpty() && failure.leftBehind.isEmpty() ? QStringList()
+                                                                                 : QStringList{kNew};
+    if (!failure.oldKeptAs.isEmpty())
+        named.append(failure.oldKeptAs);
+    beside.sort();
+    named.sort();
     QCOMPARE(beside, named);
     if (!failure.leftBehind.isEmpty())
         QVERIFY2(notice.contains(failure.leftBehind), qPrintable(notice));
@@ -410,6 +489,85 @@ void tst_WindowsReplace::putInPlace()
     QCOMPARE(model.now > 0, waits);
     if (model.now > 0)
         QVERIFY(reportedAt >= model.now - 100);
+    QVERIFY2(steady, "the progress bar went back or changed its whole");
+    QVERIFY2(model.calls < 100000, "it never stopped trying");
+}
+
+// Where the filesystem cannot replace and the new file is renamed over
+// the old one: what the old file is (pinned, a symbolic link, open to a
+// program that shares its deletion) and what the renamed file then lets be
+// set on it.
+void tst_WindowsReplace::placedOver_data()
+{
+    QTest::addColumn<quint32>("oldAttributes");
+    QTest::addColumn<QString>("link");    // the path is a symbolic link: "" none, "leads to a file"
+    QTest::addColumn<qint64>("oldSharedMs"); // a program has the old file open, sharing its deletion, this long
+    QTest::addColumn<quint32>("setAttributesFails"); // SetFileAttributesW fails so,
+    QTest::addColumn<int>("setAttributesTimes");     // this many times
+    QTest::addColumn<QString>("atTarget"); // afterwards, at the file the path leads to: "old" or "new"
+    QTest::addColumn<bool>("waits");
+    QTest::addColumn<QString>("says");
+
+    const quint32 k0 = kSuccess;
+    const quint32 kHidden = kHiddenAttribute;
+    const qint64 kLong = 10000000;
+    QTest::newRow("pinned old file: the pin never passed to SetFileAttributesW")
+        << (kHidden | kPinnedAttribute) << "" << 0ll << k0 << 0 << "new" << false << "";
+    QTest::newRow("unpinned old file: the pin never passed to SetFileAttributesW")
+        << (kHidden | kUnpinnedAttribute) << "" << 0ll << k0 << 0 << "new" << false << "";
+    QTest::newRow("attributes of the renamed file refused a while by a scanner")
+        << kHidden << "" << 0ll << quint32(kSharingViolation) << 3 << "new" << true << "";
+    QTest::newRow("old file open, sharing its deletion, for a moment")
+        << kHidden << "" << 300ll << k0 << 0 << "new" << true << "";
+    QTest::newRow("old file kept open, sharing its deletion")
+        << kHidden << "" << kLong << k0 << 0 << "old" << true << "例如 Excel";
+    QTest::newRow("symbolic link: the file it leads to renamed over")
+        << (kHidden | kReparsePointAttribute) << "leads to a file" << 0ll << k0 << 0 << "new" << false << "";
+}
+
+void tst_WindowsReplace::placedOver()
+{
+    QFETCH(quint32, oldAttributes);
+    QFETCH(QString, link);
+    QFETCH(qint64, oldSharedMs);
+    QFETCH(quint32, setAttributesFails);
+    QFETCH(int, setAttributesTimes);
+    QFETCH(QString, atTarget);
+    QFETCH(bool, waits);
+    QFETCH(QString, says);
+
+    Model model;
+    const QString target = link.isEmpty() ? kPath : kLinked;
+    if (link.isEmpty()) {
+        model.files[kPath] = {kOldBytes, oldAttributes, true};
+    } else {
+        model.files[kPath] = {QByteArray(), kReparsePointAttribute | kArchiveAttribute, true};
+        model.links[kPath] = kLinked;
+        model.files[kLinked] = {kOldBytes, oldAttributes & ~kReparsePointAttribute, true};
+    }
+    model.oldFile = target;
+    model.files[kNew] = {kNewBytes, kArchiveAttribute, true};
+    model.replaceFails = kNotSupported;
+    model.replaceTimes = kEvery;
+    model.oldSharedUntil = oldSharedMs;
+    model.setAttributesFails = setAttributesFails;
+    model.setAttributesTimes = setAttributesTimes;
+
+    const filereplace::Failure failure = windowsreplace::putInPlace(model, kNew, kPath, 1000, {});
+    const QString notice = fileio::failureNotice(kPath, failure);
+
+    QCOMPARE(model.bytes(target), atTarget == QLatin1String("new") ? kNewBytes : kOldBytes);
+    QCOMPARE(failure.failed(), atTarget != QLatin1String("new"));
+    QVERIFY2(notice.contains(says), qPrintable(notice));
+    if (!link.isEmpty()) {
+        QVERIFY2(model.links.value(kPath) == kLinked, "the link was replaced by a plain file");
+        QVERIFY(model.files[kPath].attributes & kReparsePointAttribute);
+    }
+    if (!failure.failed())
+        QCOMPARE(model.files[target].attributes & kDocumented, (oldAttributes & kUser) | kArchiveAttribute);
+    QCOMPARE(model.setWith & (kPinnedAttribute | kUnpinnedAttribute), 0u);
+    QCOMPARE(model.beside(), QStringList());
+    QCOMPARE(model.now > 0, waits);
     QVERIFY2(model.calls < 100000, "it never stopped trying");
 }
 
@@ -421,6 +579,7 @@ void tst_WindowsReplace::newFile_data()
     QTest::addColumn<quint32>("flushFails");
     QTest::addColumn<quint32>("closeFails");
     QTest::addColumn<qint64>("newHeldMs"); // another program opens the new file as soon as it is made
+    QTest::addColumn<bool>("deleteByNameRefused"); // the folder lets files be made but not deleted by name
     QTest::addColumn<QString>("atPath");   // afterwards: "old" (as before) or "new"
     QTest::addColumn<bool>("leftBehind");  // the new file stays beside the path, named in the notice
     QTest::addColumn<QString>("says");
@@ -428,24 +587,28 @@ void tst_WindowsReplace::newFile_data()
     const quint32 k0 = kSuccess;
     const qint64 kLong = 10000000;
     QTest::newRow("written through its own handle, put in place")
-        << k0 << 0 << k0 << k0 << k0 << 0ll << "new" << false << "";
+        << k0 << 0 << k0 << k0 << k0 << 0ll << false << "new" << false << "";
     QTest::newRow("an indexer opens the new file between its creation and its writing")
-        << k0 << 0 << k0 << k0 << k0 << 300ll << "new" << false << "";
+        << k0 << 0 << k0 << k0 << k0 << 300ll << false << "new" << false << "";
     QTest::newRow("name taken twice, another drawn")
-        << quint32(kFileExists) << 2 << k0 << k0 << k0 << 0ll << "new" << false << "";
+        << quint32(kFileExists) << 2 << k0 << k0 << k0 << 0ll << false << "new" << false << "";
     QTest::newRow("every name taken")
-        << quint32(kFileExists) << kEvery << k0 << k0 << k0 << 0ll << "old" << false << "无法在该文件夹中新建文件";
-    QTest::newRow("no folder") << quint32(kPathNotFound) << kEvery << k0 << k0 << k0 << 0ll << "old" << false
+        << quint32(kFileExists) << kEvery << k0 << k0 << k0 << 0ll << false << "old" << false << "无法在该文件夹中新建文件";
+    QTest::newRow("no folder") << quint32(kPathNotFound) << kEvery << k0 << k0 << k0 << 0ll << false << "old" << false
                                << "文件夹不存在";
     QTest::newRow("folder takes no new file")
-        << quint32(kAccessDenied) << kEvery << k0 << k0 << k0 << 0ll << "old" << false << "无法在该文件夹中新建文件";
+        << quint32(kAccessDenied) << kEvery << k0 << k0 << k0 << 0ll << false << "old" << false << "无法在该文件夹中新建文件";
     QTest::newRow("disk full while writing")
-        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << 0ll << "old" << false << "磁盘空间不足";
-    QTest::newRow("disk full while writing, the new file held by a scanner")
-        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << kLong << "old" << true << "未能删除";
-    QTest::newRow("flush fails") << k0 << 0 << k0 << kIoDevice << k0 << 0ll << "old" << false << "没有接受写入的数据";
+        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << 0ll << false << "old" << false << "磁盘空间不足";
+    QTest::newRow("disk full while writing, the new file held by a scanner: it goes with the last handle")
+        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << kLong << false << "old" << false << "磁盘空间不足";
+    QTest::newRow("disk full while writing, in a folder that refuses deleting by name")
+        << k0 << 0 << quint32(kDiskFull) << k0 << k0 << 0ll << true << "old" << false << "磁盘空间不足";
+    QTest::newRow("flush fails, in a folder that refuses deleting by name")
+        << k0 << 0 << k0 << kIoDevice << k0 << 0ll << true << "old" << false << "没有接受写入的数据";
+    QTest::newRow("flush fails") << k0 << 0 << k0 << kIoDevice << k0 << 0ll << false << "old" << false << "没有接受写入的数据";
     // A share that took the writes into its cache reports their failure late.
-    QTest::newRow("close fails") << k0 << 0 << k0 << k0 << kIoDevice << 0ll << "old" << false << "没有接受写入的数据";
+    QTest::newRow("close fails") << k0 << 0 << k0 << k0 << kIoDevice << 0ll << false << "old" << false << "没有接受写入的数据";
 }
 
 void tst_WindowsReplace::newFile()
@@ -456,6 +619,7 @@ void tst_WindowsReplace::newFile()
     QFETCH(quint32, flushFails);
     QFETCH(quint32, closeFails);
     QFETCH(qint64, newHeldMs);
+    QFETCH(bool, deleteByNameRefused);
     QFETCH(QString, atPath);
     QFETCH(bool, leftBehind);
     QFETCH(QString, says);
@@ -468,6 +632,7 @@ void tst_WindowsReplace::newFile()
     model.flushFails = flushFails;
     model.closeFails = closeFails;
     model.newHeldUntil = newHeldMs;
+    model.deleteByNameRefused = deleteByNameRefused;
 
     filereplace::Failure failure;
     {

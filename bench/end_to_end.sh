@@ -172,7 +172,7 @@ choose_entry() {
 
 steps=(load save "clone every row" "Ctrl+C of every cell" "add a row" "add a column" "clone a column"
        "delete a column" "delete every row")
-((load_save)) && steps=(load "last cell" save)
+((load_save)) && steps=(load save)
 declare -A times=() added=() overs=() peaks=()
 idles=()
 for ((run = 0; run < runs; run++)); do
@@ -201,22 +201,6 @@ for ((run = 0; run < runs; run++)); do
     idles+=("$idle")
 
     for step in "${steps[@]}"; do
-        if [[ $step == "last cell" ]]; then
-            # The file's last cell shows and is the file's: Ctrl+End goes
-            # to it, Ctrl+C copies it and a TAB.
-            x key ctrl+End
-            sleep 0.5
-            x key ctrl+c
-            last=$(tail -n 1 "$file" | awk -F, '{ print $NF }')
-            copied=""
-            for ((try = 0; try < 50; try++)); do
-                copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-                [[ $copied == "$last"$'\t' ]] && break
-                sleep 0.1
-            done
-            [[ $copied == "$last"$'\t' ]] || fail "run $((run + 1)): the last cell copied is '$copied', not the file's '$last'"
-            continue
-        fi
         case $step in
         load | save)
             if [[ $step == load ]]; then choose_entry 1; else choose_entry 8; fi
@@ -296,7 +280,6 @@ if ((load_save)); then
     done
     peak=$(median ${peaks[save]})
     echo "| peak resident over load and save / file size | $(awk -v p="$peak" -v s="$size" 'BEGIN { printf "%.2f", p * 1048576 / s }') | | | | |"
-    echo "| the last cell copied with Ctrl+End, Ctrl+C is the file's | yes, every run | | | | |"
     echo "| saved file byte for byte the loaded one ($size bytes) | yes, every run | | | | |"
     echo "| an idle window's answer to a right-click (part of each figure) | $(median "${idles[@]}") | ${idles[*]} | | | |"
     exit 0

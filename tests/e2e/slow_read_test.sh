@@ -17,16 +17,10 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
-(($# == 2)) || { echo "usage: $0 PATH/TO/orvanel PATH/TO/liborvanel_slowdisk.so" >&2; exit 2; }
-program=$(realpath "$1")
-shim=$(realpath "$2")
-[[ -x $program ]] || { echo "$0: $program is not an executable" >&2; exit 2; }
-[[ -f $shim ]] || { echo "$0: $shim is missing" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-
-for tool in Xvfb evilwm xdotool xclip xprop xwininfo; do
-    command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
-done
+source "$here/arguments.sh"
+program_and_shim liborvanel_slowdisk.so "$@"
+needs Xvfb evilwm xdotool xclip xprop xwininfo
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-slow-read.XXXXXX")
 data=$work/data # the program's working folder, on a fast disk

@@ -81,24 +81,26 @@ static int refusedFlush(int fd)
     return fd >= 0 && fd < kDescriptors && writtenBytes[fd] > 0 && inFolder(fd, "FAILINGDISK_FLUSH");
 }
 
-int fsync(int fd)
+/* A flush as the real one, refused where the disk refuses it. */
+static int flushed(int fd, int (*real)(int))
 {
-    resolve();
     if (refusedFlush(fd)) {
         errno = EIO;
         return -1;
     }
-    return real_fsync(fd);
+    return real(fd);
+}
+
+int fsync(int fd)
+{
+    resolve();
+    return flushed(fd, real_fsync);
 }
 
 int fdatasync(int fd)
 {
     resolve();
-    if (refusedFlush(fd)) {
-        errno = EIO;
-        return -1;
-    }
-    return real_fdatasync(fd);
+    return flushed(fd, real_fdatasync);
 }
 
 int close(int fd)

@@ -1,9 +1,10 @@
 #include "format/textcodec.h"
 
+#include "format/qtlimits.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -216,7 +217,7 @@ bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &by
     Q_ASSERT(lineBreak.size() <= maxBytesPerUnit);
     const int before = bytes.size();
     const qint64 room = before + qint64(text.size()) * maxBytesPerUnit;
-    if (room > std::numeric_limits<int>::max() - 64)
+    if (room > qtlimits::kMaxArrayBytes)
         throw std::bad_alloc(); // more than one QByteArray holds
     bytes.resize(int(room));
     char *const begin = bytes.data() + before;

@@ -16,6 +16,9 @@ class QPoint;
 // was loaded into it. `data` holds the rows of the load that followed the
 // last open dialog, empty when that was cancelled or failed, and is the
 // "table loaded" condition that offers the menu's other entries.
+// The names of this class, of its members tableWidget and data and of the
+// commands in lower case with underscores are the editor's fixed names,
+// which its documents and scripts use: they stay as they are.
 class Table : public QWidget
 {
     Q_OBJECT
@@ -26,8 +29,9 @@ public:
     Grid *tableWidget = nullptr;
     csvformat::Rows data;
 
-    // The rows ("row") or columns ("col") the user means: those of the
-    // selected cells that hold an item, else the current cell's, else -1.
+    // The rows ("row") or columns ("col"; the flags' spellings are fixed)
+    // the user means: those of the selected cells that hold an item, else
+    // the current cell's, else -1.
     QList<int> get_select_row_or_col_nums(const QString &flag = QStringLiteral("row")) const;
 
 public slots:

@@ -81,6 +81,8 @@ void Table::generateMenu(const QPoint &pos)
     if (!chosen)
         chosen = pressed;
     if (!chosen) {
+        // The fixed line for a menu closed without a choice, which scripts
+        // that read the editor's output look for.
         consoleout::writeLine(QStringLiteral("123123123123"));
         return;
     }

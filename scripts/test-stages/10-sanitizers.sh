@@ -9,7 +9,7 @@ scripts/install-deps $(cat scripts/build-packages.txt)
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_USE_MIMALLOC=OFF -DORVANEL_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
-cmake --build build-asan -j2
+cmake --build build-asan -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 # tst_closedpipe preloads a library that logs write() before it passes it

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -217,7 +218,13 @@ bool LongWork::eventFilter(QObject *watched, QEvent *event)
         closeRefused = closeRefused || watched == window;
         return true;
     }
-    if (stopOffered && inProgressWindow(watched))
-        return false;
+    // Once stopping is offered, the progress window takes input for its
+    // button; Escape, which would have QDialog::reject hide it with the
+    // button, is refused.
+    if (stopOffered && inProgressWindow(watched)) {
+        const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        return escape;
+    }
     return isUserInput(event->type());
 }

@@ -254,12 +254,19 @@ void tst_SlowDisk::saveLeftWhenTheDiskStopsAnswering()
     QVERIFY(importFile(table, file));
 
     bool offeredWhileHeld = false;
+    bool escapeTried = false;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
         const QWidget *progress = progressWindow(table);
         auto *stop = progress ? progress->findChild<QPushButton *>(QLatin1String(LongWork::stopButtonName)) : nullptr;
         if (!stop || !stop->isVisible() || offeredWhileHeld)
             return;
+        // Escape, which would hide a QDialog and its button with it, is refused.
+        if (!escapeTried) {
+            escapeTried = true;
+            QTest::keyClick(stop, Qt::Key_Escape);
+            return;
+        }
         offeredWhileHeld = held > 0 && heldReturned == 0;
         QTest::mouseClick(stop, Qt::LeftButton);
     });
@@ -273,6 +280,7 @@ void tst_SlowDisk::saveLeftWhenTheDiskStopsAnswering()
     LongWork::setStallDelayMs(10000);
 
     QVERIFY(ran);
+    QVERIFY(escapeTried);
     QVERIFY2(offeredWhileHeld, "the progress window did not offer to stop while the flush was held");
     QCOMPARE(title, QStringLiteral("提示"));
     QVERIFY2(text.contains(QStringLiteral("已停止等待")), qPrintable(text));

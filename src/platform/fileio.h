@@ -58,8 +58,9 @@ ReadResult readFile(const QString &path, const std::function<QString(qint64 size
 // while more than two pieces are still to be written, for the flush, for
 // putting in place and for the removal. Should that Progress throw (the user
 // stopped waiting for a disk that no longer answers), the exception goes to
-// the caller and the file is never put in place: the call that does not
-// return keeps the file, and removes it should it ever return.
+// the caller and no call that is still queued is made: the call that does
+// not return keeps the file, and removes it should it ever return, unless it
+// is the rename itself, which may then still put the file in place.
 //
 // Where the filesystem has unnamed files (O_TMPFILE on Linux), the new file has no name until it is put in place, so a process
 // killed mid-write leaves nothing behind. Elsewhere it is "NAME.XXXXXX" (six random

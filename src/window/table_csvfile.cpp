@@ -142,7 +142,8 @@ void Table::save_csv()
         } catch (const std::bad_alloc &) {
             error = QStringLiteral("内存不足，无法保存：%1").arg(path);
         } catch (const LongWork::Stopped &) {
-            error = QStringLiteral("已停止等待磁盘回应，表格没有保存到 %1；原文件未被改动，磁盘稍后回应时也不会被替换。")
+            error = QStringLiteral("已停止等待磁盘回应，表格没有保存到 %1，仍在窗口中。原文件未被改动；"
+                                   "只有磁盘停在替换文件的那一步时，它回应后才可能换上新文件。")
                         .arg(path);
         }
     }

@@ -74,43 +74,54 @@ void guarded(QString *error, const QString &path, const std::function<void()> &c
 ReadResult readFile(const QString &path, const std::function<QString(qint64 size)> &sizeRefusal,
                     const Progress &progress, const ReadOptions &options)
 {
-    ReadResult result;
-    std::unique_ptr<QIODevice> file;
-    qint64 size = 0;
+    // What the calls on the disk thread use is theirs to keep, should the
+    // wait for one of them be given up (DiskThread).
+    struct Read {
+        QString path;
+        ReadOptions options;
+        std::unique_ptr<QIODevice> file;
+        qint64 size = 0;
+        ReadResult result;
+    };
+    const auto read = std::make_shared<Read>();
+    read->path = path;
+    read->options = options;
     DiskThread thread(progress);
     const Progress report = thread.reporter();
-    thread.run([&] {
-        guarded(&result.error, path, [&] {
-            const QFileInfo info(path);
+    thread.run([read] {
+        guarded(&read->result.error, read->path, [&] {
+            const QFileInfo info(read->path);
             if (!info.exists()) {
-                result.error = QStringLiteral("文件不存在：%1").arg(path);
+                read->result.error = QStringLiteral("文件不存在：%1").arg(read->path);
                 return;
             }
             if (!info.isFile()) {
-                result.error = QStringLiteral("所选路径不是普通文件，无法导入：%1").arg(path);
+                read->result.error = QStringLiteral("所选路径不是普通文件，无法导入：%1").arg(read->path);
                 return;
             }
-            size = info.size();
-            file = options.open ? options.open(path, &result.error) : openFile(path, &result.error);
+            read->size = info.size();
+            read->file = read->options.open ? read->options.open(read->path, &read->result.error)
+                                            : openFile(read->path, &read->result.error);
         });
     });
-    if (result.error.isEmpty() && sizeRefusal)
-        result.error = sizeRefusal(size);
-    if (result.error.isEmpty()) {
-        thread.run([&] {
-            guarded(&result.error, path, [&] {
-                result.error = readAll(*file, path, size, options, report, &result.pieces);
+    if (read->result.error.isEmpty() && sizeRefusal)
+        read->result.error = sizeRefusal(read->size);
+    if (read->result.error.isEmpty()) {
+        thread.run([read, report] {
+            guarded(&read->result.error, read->path, [&] {
+                read->result.error =
+                    readAll(*read->file, read->path, read->size, read->options, report, &read->result.pieces);
             });
         });
     }
     // Closing may wait on a share too; so may freeing what a failed read
     // left.
-    thread.run([&] {
-        file.reset();
-        if (!result.error.isEmpty())
-            csvformat::FileBytes().swap(result.pieces);
+    thread.run([read] {
+        read->file.reset();
+        if (!read->result.error.isEmpty())
+            csvformat::FileBytes().swap(read->result.pieces);
     });
-    return result;
+    return std::move(read->result);
 }
 
 namespace {

@@ -72,7 +72,6 @@ bool PieceCutter::cutPiece()
     if (cut == 0) {
         if (filled > kMaxLineBytes)
             return false;
-        grown = true;
         current.resize(int(std::min<qint64>(qtlimits::kMaxArrayBytes, qint64(filled) * 2)));
         return true;
     }
@@ -80,18 +79,20 @@ bool PieceCutter::cutPiece()
         return false;
     QByteArray rest(current.constData() + cut, int(filled - cut));
     current.resize(int(cut));
+    // A piece that grew for a long line gives back the room it did not fill.
+    if (current.capacity() - current.size() > current.size() / 16)
+        current.squeeze();
     done.push_back(std::move(current));
     current = std::move(rest);
     filled = current.size();
-    grown = false;
     return true;
 }
 
-// A piece that had to grow holds a long line at its start.
+// A long line is at the start of its piece: the rest of a line carried over
+// from the piece before, or a line the piece grew for. Any later line of a
+// piece is shorter than what the piece holds beyond its first.
 bool PieceCutter::firstLineFits(qsizetype end) const
 {
-    if (!grown)
-        return true;
     const char *bytes = current.constData();
     const char *lineEnd = std::find_if(bytes, bytes + end, [](char c) { return c == '\n' || c == '\r'; });
     return lineEnd - bytes <= kMaxLineBytes;

@@ -60,7 +60,6 @@ private:
     qint64 expected;
     QByteArray current;
     qsizetype filled = 0;
-    bool grown = false;
     FileBytes done;
 };
 

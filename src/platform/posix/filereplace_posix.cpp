@@ -73,7 +73,12 @@ public:
         }
         // The mode a new file would get (the umask applies to open's), or the old file's.
         const mode_t mode = replacing ? old.st_mode & 07777 : 0666;
-        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // An unnamed file is named through /proc, which a chroot or a
+        // sandbox may not have: then it is named from the start.
+        if (::access("/proc/self/fd", X_OK) == 0)
+            fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        else
+            errno = EOPNOTSUPP;
         if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
                 name = besideName(target);
@@ -114,7 +119,9 @@ public:
 
     bool flush(Failure *failure) override
     {
-        if (::fsync(fd) != 0) {
+        // A filesystem that cannot sync at all says so (EINVAL, ENOSYS,
+        // ENOTSUP); that is no refused data, and the close still tells.
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
             *failure = failed(Step::Write, errno, Reason::DataRefused);
             return false;
         }

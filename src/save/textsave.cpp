@@ -68,23 +68,24 @@ QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak,
                     break;
                 attemptProgress.report();
             }
-        }
-        for (QStringView piece = text.givesUtf8() && append == textcodec::appendUtf8 ? QStringView() : text.next();
-             file.error().isEmpty() && encoded && !piece.isEmpty(); piece = text.next()) {
-            while (!piece.isEmpty()) {
-                qsizetype units = std::min(piece.size(), sliceUnits);
-                if (units < piece.size() && piece[units - 1].isHighSurrogate())
-                    ++units; // a pair stays whole
-                // A buffer of its own for each slice: the file's thread
-                // writes it while the next one is encoded.
-                QByteArray bytes;
-                bytes.reserve(int(3 * (units + 1)));
-                encoded = append(piece.left(units), lineBreak, bytes, {});
-                if (!encoded || !file.write(bytes))
-                    break;
-                piece = piece.mid(units);
+        } else {
+            for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
+                 piece = text.next()) {
+                while (!piece.isEmpty()) {
+                    qsizetype units = std::min(piece.size(), sliceUnits);
+                    if (units < piece.size() && piece[units - 1].isHighSurrogate())
+                        ++units; // a pair stays whole
+                    // A buffer of its own for each slice: the file's thread
+                    // writes it while the next one is encoded.
+                    QByteArray bytes;
+                    bytes.reserve(int(3 * (units + 1)));
+                    encoded = append(piece.left(units), lineBreak, bytes, {});
+                    if (!encoded || !file.write(bytes))
+                        break;
+                    piece = piece.mid(units);
+                }
+                attemptProgress.report();
             }
-            attemptProgress.report();
         }
         if (encoded && file.allWritten()) {
             // Once the bytes are all written, GBK would fail to be put in

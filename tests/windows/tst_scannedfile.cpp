@@ -81,15 +81,30 @@ void tst_ScannedFile::savingWhileScanned()
     table.show();
     QVERIFY(importFile(table, source));
 
-    // Opens the new file as soon as it appears, sharing reading and writing,
-    // so that the save goes on writing it, but not taking it away.
+    // The save writes the new file through a handle that others can open
+    // only once it is closed, and renames it straight after: the old file is
+    // held until the scanner has the new one, so that it cannot be put in
+    // place before the scanner gets to it, however the threads are run.
+    const std::wstring nativeTarget = QDir::toNativeSeparators(target).toStdWString();
+    std::atomic<HANDLE> oldHeld{CreateFileW(nativeTarget.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr)};
+    QVERIFY(oldHeld != INVALID_HANDLE_VALUE);
+    const auto letGoOfOldFile = [&] {
+        const HANDLE file = oldHeld.exchange(INVALID_HANDLE_VALUE);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    };
+
+    // Opens the new file as soon as it can, sharing reading and writing,
+    // but not its being taken away.
     std::atomic<HANDLE> held{INVALID_HANDLE_VALUE};
     std::atomic<bool> stop{false};
     const QString folder = QDir::toNativeSeparators(dir.path());
     const QString prefix = QFileInfo(target).fileName() + QLatin1Char('.');
     std::thread scanner([&] {
         while (!stop) {
-            const QStringList names = QDir(dir.path()).entryList({prefix + QLatin1Char('*')}, QDir::Files);
+            // "NAME.XXXXXX", not a backup's "NAME.XXXXXX.bak".
+            const QStringList names = QDir(dir.path()).entryList({prefix + QStringLiteral("??????")}, QDir::Files);
             if (names.isEmpty()) {
                 Sleep(1);
                 continue;
@@ -99,8 +114,10 @@ void tst_ScannedFile::savingWhileScanned()
                                             OPEN_EXISTING, 0, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
                 held = file;
+                letGoOfOldFile();
                 return;
             }
+            Sleep(1);
         }
     });
     // Lets go from the window's thread: only a wait that serves the window
@@ -131,6 +148,7 @@ void tst_ScannedFile::savingWhileScanned()
     letGo.stop();
     stop = true;
     scanner.join();
+    letGoOfOldFile();
     const HANDLE stillHeld = held.exchange(INVALID_HANDLE_VALUE);
     if (stillHeld != INVALID_HANDLE_VALUE)
         CloseHandle(stillHeld);

@@ -208,15 +208,24 @@ QString failureNotice(const QString &path, const filereplace::Failure &failure)
     return notice;
 }
 
-NewFile::NewFile(const QString &path, const Progress &waiting)
+NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting)
     : NewFile(path, waiting, filereplace::openBeside)
 {
 }
 
-NewFile::NewFile(const QString &path, const Progress &waiting, const Opener &open)
+NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting, const Opener &open)
     : path(path)
     , state(std::make_shared<State>())
-    , thread(waiting)
+    , thread([state = state, waiting](qint64 done, qint64 total) {
+        if (!waiting)
+            return;
+        filereplace::Reason heldBy;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            heldBy = state->heldBy;
+        }
+        waiting(heldBy, done, total);
+    })
 {
     thread.run([state = state, path, open] {
         state->attempt(filereplace::Step::Open, [&](filereplace::Failure *failure) {
@@ -303,10 +312,19 @@ bool NewFile::commit()
     thread.run([state = state] {
         state->attempt(filereplace::Step::Write, [&](filereplace::Failure *failure) { return state->file->flush(failure); });
     });
-    const Progress progress = thread.reporter();
-    thread.run([state = state, progress] {
+    const Progress reporter = thread.reporter();
+    thread.run([state = state, reporter] {
+        const auto setHeldBy = [&](filereplace::Reason heldBy) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->heldBy = heldBy;
+        };
+        const filereplace::Waiting waiting = [&](filereplace::Reason heldBy, qint64 waitedMs, qint64 longestMs) {
+            setHeldBy(heldBy);
+            reporter(waitedMs, longestMs);
+        };
         state->attempt(filereplace::Step::Place,
-                       [&](filereplace::Failure *failure) { return state->file->putInPlace(progress, failure); });
+                       [&](filereplace::Failure *failure) { return state->file->putInPlace(waiting, failure); });
+        setHeldBy(filereplace::Reason::None);
     });
     return !state->failed() && !thread.gaveUp();
 }

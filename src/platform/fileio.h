@@ -76,10 +76,12 @@ public:
                                                                           filereplace::Failure *failure)>;
 
     // Opens the new file; error() tells when that failed. waiting is called
-    // whenever the caller waits for the file.
-    NewFile(const QString &path, const Progress &waiting);
+    // whenever the caller waits for the file: with Reason::None and no
+    // figures, or with what putting it in place waits for and how long it
+    // has (filereplace::Waiting).
+    NewFile(const QString &path, const filereplace::Waiting &waiting);
     // The same with another opener than filereplace::openBeside.
-    NewFile(const QString &path, const Progress &waiting, const Opener &open);
+    NewFile(const QString &path, const filereplace::Waiting &waiting, const Opener &open);
     ~NewFile();
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
@@ -101,6 +103,7 @@ private:
         std::unique_ptr<filereplace::FileBeside> file;
         mutable std::mutex mutex;
         filereplace::Failure failure; // the first
+        filereplace::Reason heldBy = filereplace::Reason::None; // what putting in place waits for
 
         bool failed() const;
         // On the file's thread: makes the call unless something failed before.

@@ -1,9 +1,8 @@
 #ifndef FILEREPLACE_H
 #define FILEREPLACE_H
 
-#include "format/progress.h"
-
 #include <QString>
+#include <functional>
 #include <memory>
 
 // How a file is written beside a path and then put in place of whatever is
@@ -50,6 +49,11 @@ struct Failure {
     bool failed() const { return reason != Reason::None; }
 };
 
+// Reports a wait for another program that holds one of the files
+// (Reason::OldFileHeld or NewFileHeld): how long it has waited, of the
+// longest it may wait.
+using Waiting = std::function<void(Reason heldBy, qint64 waitedMs, qint64 longestMs)>;
+
 // The new file beside the path. Each call may wait on the disk, a share or
 // another program; fileio makes them off the window's thread.
 class FileBeside
@@ -65,9 +69,9 @@ public:
     virtual bool flush(Failure *failure) = 0;
     // Puts the flushed file in place. False, with the reason, when that
     // fails; then the path holds the old file as it was, unless
-    // failure->keptAs names where the new one is. Waiting for a refusal to
-    // pass reports progress now and then.
-    virtual bool putInPlace(const Progress &progress, Failure *failure) = 0;
+    // failure->keptAs names where the new one is. Waiting for another
+    // program to let go reports now and then.
+    virtual bool putInPlace(const Waiting &waiting, Failure *failure) = 0;
 };
 
 // Opens the new file beside the path; null, with the reason, when it cannot.

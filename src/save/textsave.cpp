@@ -9,9 +9,10 @@ namespace textsave {
 
 namespace {
 
-// The progress of the attempts as one value that only grows: the first runs
-// from 0 to the whole; one that starts over runs from where the one before
-// it stopped.
+// The progress of the save as one value that only grows. Writing the text
+// takes the first part: the first attempt runs from 0, one that starts over
+// from where the one before it stopped. Flushing and putting in place take
+// the rest, over which a wait for another program moves it.
 class AttemptProgress
 {
 public:
@@ -26,14 +27,26 @@ public:
     void report()
     {
         const qint64 total = text.total();
-        if (!progress || total <= 0)
-            return;
-        reached = from + (kSteps - from) * text.done() / total;
-        progress(reached, kSteps);
+        if (total > 0)
+            reportReached(from + (kWritten - from) * text.done() / total);
+    }
+
+    void reportWait(qint64 waitedMs, qint64 longestMs)
+    {
+        if (longestMs > 0)
+            reportReached(kWritten + (kSteps - kWritten) * std::min(waitedMs, longestMs) / longestMs);
     }
 
 private:
+    void reportReached(qint64 value)
+    {
+        reached = std::max(reached, value);
+        if (progress)
+            progress(reached, kSteps);
+    }
+
     static constexpr qint64 kSteps = 1000000;
+    static constexpr qint64 kWritten = kSteps * 4 / 5;
     const Progress &progress;
     const TextPieces &text;
     qint64 from = 0;
@@ -43,11 +56,20 @@ private:
 } // namespace
 
 QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress,
-             qsizetype sliceUnits)
+             const WaitingFor &waitingFor, qsizetype sliceUnits)
 {
     QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
     AttemptProgress attemptProgress(progress, text);
-    const Progress waiting = [&](qint64, qint64) { attemptProgress.report(); };
+    filereplace::Reason toldHeldBy = filereplace::Reason::None;
+    const filereplace::Waiting waiting = [&](filereplace::Reason heldBy, qint64 waitedMs, qint64 longestMs) {
+        if (heldBy != toldHeldBy && waitingFor)
+            waitingFor(heldBy);
+        toldHeldBy = heldBy;
+        if (heldBy == filereplace::Reason::None)
+            attemptProgress.report();
+        else
+            attemptProgress.reportWait(waitedMs, longestMs);
+    };
     for (const auto append : {textcodec::appendUtf8, textcodec::appendGbk}) {
         text.rewind();
         attemptProgress.report();

@@ -2,6 +2,7 @@
 #define TEXTSAVE_H
 
 #include "format/progress.h"
+#include "platform/filereplace.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,13 +48,18 @@ public:
 // long a piece's one field is.
 constexpr qsizetype kSliceUnits = qsizetype(1) << 20;
 
+// Told what the save waits for whenever that changes: another program
+// holding the old file or the new one (filereplace::Reason::OldFileHeld,
+// NewFileHeld), or nothing any more (Reason::None).
+using WaitingFor = std::function<void(filereplace::Reason heldBy)>;
+
 // Writes the text to a new file that replaces the path once written whole,
 // each LF as lineBreak, encoding at most sliceUnits at a time (one more
 // where a surrogate pair would be cut). Returns the error to show, empty on
 // success; on failure the path is left as it was, unless the error says
 // where the new file was kept instead (filereplace.h).
 QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
-             qsizetype sliceUnits = kSliceUnits);
+             const WaitingFor &waitingFor = {}, qsizetype sliceUnits = kSliceUnits);
 
 } // namespace textsave
 

@@ -149,6 +149,15 @@ Progress LongWork::reporter()
     return [this](qint64 done, qint64 total) { progress(done, total); };
 }
 
+void LongWork::setLabel(const QString &text)
+{
+    label = text;
+    if (labelShown) {
+        labelShown->setText(text);
+        progressWindow->adjustSize();
+    }
+}
+
 void LongWork::showProgressWindow()
 {
     // A dialog, so that assistive tools are told it is one, but never run
@@ -160,9 +169,9 @@ void LongWork::showProgressWindow()
     progressWindow->setWindowTitle(QStringLiteral("请稍候"));
     progressWindow->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(progressWindow.get());
-    auto *text = new QLabel(label);
-    text->setWordWrap(true);
-    layout->addWidget(text);
+    labelShown = new QLabel(label);
+    labelShown->setWordWrap(true);
+    layout->addWidget(labelShown);
     bar = new QProgressBar;
     bar->setRange(0, kSteps);
     layout->addWidget(bar);

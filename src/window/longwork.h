@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class QLabel;
 class QProgressBar;
 class QWidget;
 
@@ -42,6 +43,8 @@ public:
     // look at it from here.
     void progress(qint64 done, qint64 total);
     Progress reporter();
+    // Says what the work is doing now, in place of the label it began with.
+    void setLabel(const QString &text);
 
     // The progress window's object name, by which tests find it.
     static const char *const progressWindowName;
@@ -68,6 +71,7 @@ private:
     QElapsedTimer sinceStart;
     QElapsedTimer sinceServed;
     std::unique_ptr<QWidget> progressWindow;
+    QLabel *labelShown = nullptr;
     QProgressBar *bar = nullptr;
     bool closeRefused = false;
     bool stoppable = false;

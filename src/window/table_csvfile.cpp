@@ -21,6 +21,17 @@ namespace {
 const QString kDialogCaption = QStringLiteral("选取文件");
 const QString kDialogFilter = QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)");
 
+// The progress window's label while saving, with what the save waits for.
+QString savingLabel(const QString &path, filereplace::Reason heldBy)
+{
+    QString label = QStringLiteral("正在保存 %1").arg(path);
+    if (heldBy == filereplace::Reason::OldFileHeld)
+        label += QStringLiteral("\n原文件正被其他程序打开，正在等待它关闭");
+    else if (heldBy == filereplace::Reason::NewFileHeld)
+        label += QStringLiteral("\n刚写好的新文件正被其他程序读取，例如杀毒软件或同步程序，正在等待它放开");
+    return label;
+}
+
 void writeCancelLines()
 {
     consoleout::writeLine(QString());
@@ -132,13 +143,14 @@ void Table::save_csv()
     // saved as one blank, an item with empty text as nothing.
     QString error;
     {
-        LongWork work(this, QStringLiteral("正在保存 %1").arg(path));
+        LongWork work(this, savingLabel(path, filereplace::Reason::None));
         // A disk that no longer answers (a share gone, a hard NFS mount) may
         // be left: the new file is then never put in place.
         work.allowStopWhenStalled();
         FileText text(tableWidget, QStringLiteral(" "));
         try {
-            error = textsave::save(path, text, platformLineBreak(), work.reporter());
+            error = textsave::save(path, text, platformLineBreak(), work.reporter(),
+                                   [&](filereplace::Reason heldBy) { work.setLabel(savingLabel(path, heldBy)); });
         } catch (const std::bad_alloc &) {
             error = QStringLiteral("内存不足，无法保存：%1").arg(path);
         } catch (const LongWork::Stopped &) {

@@ -73,7 +73,7 @@ public:
     }
     bool write(const char *, qint64, filereplace::Failure *) override { return true; }
     bool flush(filereplace::Failure *) override { return true; }
-    bool putInPlace(const Progress &, filereplace::Failure *) override
+    bool putInPlace(const filereplace::Waiting &, filereplace::Failure *) override
     {
         *placed = true;
         return true;

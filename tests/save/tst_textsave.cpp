@@ -94,7 +94,7 @@ void tst_TextSave::save()
                 QVERIFY(done <= total);
                 reports << done;
             },
-            sliceUnits);
+            {}, sliceUnits);
         QVERIFY(std::is_sorted(reports.begin(), reports.end()));
         QVERIFY(!reports.isEmpty());
         QVERIFY(earlier.open(QIODevice::ReadOnly));

@@ -66,15 +66,15 @@ public:
         return file->write(data, size, failure);
     }
     bool flush(filereplace::Failure *failure) override { return file->flush(failure); }
-    bool putInPlace(const Progress &progress, filereplace::Failure *failure) override
+    bool putInPlace(const filereplace::Waiting &waiting, filereplace::Failure *failure) override
     {
         return file->putInPlace(
-            [this, &progress](qint64 done, qint64 total) {
+            [this, &waiting](filereplace::Reason heldBy, qint64 waitedMs, qint64 longestMs) {
                 if (!*refused)
                     CloseHandle(held);
                 *refused = true;
-                if (progress)
-                    progress(done, total);
+                if (waiting)
+                    waiting(heldBy, waitedMs, longestMs);
             },
             failure);
     }

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -34,13 +36,13 @@ private slots:
 
 namespace {
 
-bool progressWindowShown()
+QWidget *progressWindowShown()
 {
-    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == QLatin1String(LongWork::progressWindowName) && widget->isVisible())
-            return true;
+            return widget;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -124,6 +126,11 @@ void tst_ScannedFile::savingWhileScanned()
     // ever gets here.
     bool scanned = false;
     bool windowShownWhenLetGo = false;
+    // What the progress window said, and where its bar was, while the
+    // save waited for the scanner.
+    QString labelWhileScanned;
+    int barWhenScanned = -1;
+    int barWhenLetGo = -1;
     QElapsedTimer heldFor;
     QTimer letGo;
     connect(&letGo, &QTimer::timeout, this, [&] {
@@ -132,8 +139,16 @@ void tst_ScannedFile::savingWhileScanned()
         scanned = true;
         if (!heldFor.isValid())
             heldFor.start();
+        const QWidget *window = progressWindowShown();
+        if (window) {
+            labelWhileScanned = window->findChild<QLabel *>()->text();
+            const int bar = window->findChild<QProgressBar *>()->value();
+            if (barWhenScanned < 0)
+                barWhenScanned = bar;
+            barWhenLetGo = bar;
+        }
         if (holdMs > 0 && heldFor.elapsed() >= holdMs) {
-            windowShownWhenLetGo = progressWindowShown();
+            windowShownWhenLetGo = window != nullptr;
             CloseHandle(held.exchange(INVALID_HANDLE_VALUE));
         }
     });
@@ -158,6 +173,8 @@ void tst_ScannedFile::savingWhileScanned()
     if (holdMs > 0) {
         QCOMPARE(readBytes(target), savedBytes(rows));
         QVERIFY(windowShownWhenLetGo);
+        QVERIFY2(labelWhileScanned.contains(QStringLiteral("正在等待它放开")), qPrintable(labelWhileScanned));
+        QVERIFY2(barWhenLetGo > barWhenScanned, "the bar stood still while the save waited");
         QVERIFY(capture.lines().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside it
     } else {

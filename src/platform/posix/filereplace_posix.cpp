@@ -136,7 +136,7 @@ public:
         return true;
     }
 
-    bool putInPlace(const Progress &, Failure *failure) override
+    bool putInPlace(const Waiting &, Failure *failure) override
     {
         if (::rename(name.constData(), target.constData()) != 0) {
             *failure = failed(Step::Place, errno);

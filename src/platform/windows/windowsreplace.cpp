@@ -141,13 +141,14 @@ bool removeNewFile(Files &files, const QString &newFile)
 class Replacement
 {
 public:
-    Replacement(Files &files, const QString &newFile, const QString &path, qint64 size, const Progress &progress)
+    Replacement(Files &files, const QString &newFile, const QString &path, qint64 size,
+                const filereplace::Waiting &waiting)
         : files(files)
         , newFile(newFile)
         , path(path)
         , placeAt(path)
         , newFileLimitMs(newFileWaitMs(size))
-        , progress(progress)
+        , waiting(waiting)
     {
     }
 
@@ -235,11 +236,11 @@ public:
 private:
     // The bar moves over the whole of what may be waited for, each wait
     // in its own part of it.
-    void report() const
+    void report(Reason heldBy) const
     {
-        if (progress)
-            progress(oldFileWaitedMs + newFileWaitedMs + removalWaitedMs,
-                     kOldFileWaitMs + newFileLimitMs + kNewFileWaitMs);
+        if (waiting)
+            waiting(heldBy, oldFileWaitedMs + newFileWaitedMs + removalWaitedMs,
+                    kOldFileWaitMs + newFileLimitMs + kNewFileWaitMs);
     }
 
     bool waitedFor(Holder holder)
@@ -247,7 +248,7 @@ private:
         const bool again = holder == Holder::OldFile ? paused(files, oldFileWaitedMs, kOldFileWaitMs)
                                                      : paused(files, newFileWaitedMs, newFileLimitMs);
         if (again)
-            report();
+            report(holder == Holder::OldFile ? Reason::OldFileHeld : Reason::NewFileHeld);
         return again;
     }
 
@@ -300,7 +301,7 @@ private:
             result.keptAs = newFile;
             if (backupMade)
                 result.oldKeptAs = backup;
-        } else if (!removeNewFile(files, newFile, removalWaitedMs, [this] { report(); })) {
+        } else if (!removeNewFile(files, newFile, removalWaitedMs, [this] { report(Reason::NewFileHeld); })) {
             result.leftBehind = newFile;
         }
         return result;
@@ -312,7 +313,7 @@ private:
     QString placeAt; // the path, or the file its symbolic link leads to
     QString backup;
     const qint64 newFileLimitMs;
-    const Progress &progress;
+    const filereplace::Waiting &waiting;
     qint64 oldFileWaitedMs = 0;
     qint64 newFileWaitedMs = 0;
     qint64 removalWaitedMs = 0;
@@ -395,10 +396,10 @@ public:
         return true;
     }
 
-    bool putInPlace(const Progress &progress, Failure *result) override
+    bool putInPlace(const filereplace::Waiting &waiting, Failure *result) override
     {
         settled = true;
-        *result = windowsreplace::putInPlace(files, newFile, callPath, written, progress);
+        *result = windowsreplace::putInPlace(files, newFile, callPath, written, waiting);
         // The steps name the files as the calls do; the message as the user chose the path.
         result->keptAs = shownName(result->keptAs);
         result->oldKeptAs = shownName(result->oldKeptAs);
@@ -466,9 +467,10 @@ std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QStrin
     return file;
 }
 
-Failure putInPlace(Files &files, const QString &newFile, const QString &path, qint64 size, const Progress &progress)
+Failure putInPlace(Files &files, const QString &newFile, const QString &path, qint64 size,
+                   const filereplace::Waiting &waiting)
 {
-    return Replacement(files, newFile, path, size, progress).run();
+    return Replacement(files, newFile, path, size, waiting).run();
 }
 
 QString longPathForm(const QString &fullPath)

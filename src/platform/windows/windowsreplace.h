@@ -1,7 +1,6 @@
 #ifndef WINDOWSREPLACE_H
 #define WINDOWSREPLACE_H
 
-#include "format/progress.h"
 #include "platform/filereplace.h"
 
 #include <QString>
@@ -106,7 +105,7 @@ std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QStrin
 // Puts newFile (size bytes, on the disk and closed) in place of path.
 // Returns what failed, Reason::None once the file is in place.
 filereplace::Failure putInPlace(Files &files, const QString &newFile, const QString &path, qint64 size,
-                                const Progress &progress = {});
+                                const filereplace::Waiting &waiting = {});
 
 // The long form of a full path, as Qt's file engine gives it to its own
 // calls: C:\dir\file becomes \\?\C:\dir\file and \\server\share\file

@@ -98,6 +98,7 @@ public:
     bool deleteByNameRefused = false;
     quint32 setWith = 0; // every attribute SetFileAttributesW was given
     std::function<void()> onFlush; // called as the new file is flushed
+    std::function<void()> onPause; // called as the steps pause
 
     bool placedBeforeFlush = false;
     int calls = 0;
@@ -263,6 +264,8 @@ public:
     {
         ++calls;
         now += ms;
+        if (onPause)
+            onPause();
     }
 
     QByteArray bytes(const QString &path) const { return files.value(path).bytes; }
@@ -423,7 +426,9 @@ void tst_WindowsReplace::putInPlace()
     qint64 lastDone = 0;
     qint64 lastTotal = -1;
     bool steady = true; // the bar only moves forward, over one whole
-    const Progress progress = [&](qint64 done, qint64 total) {
+    QList<filereplace::Reason> heldBy; // what the waits said they waited for
+    const filereplace::Waiting progress = [&](filereplace::Reason reason, qint64 done, qint64 total) {
+        heldBy.append(reason);
         QVERIFY(done <= total);
         steady = steady && done >= lastDone && (lastTotal < 0 || total == lastTotal);
         lastDone = done;
@@ -490,6 +495,15 @@ void tst_WindowsReplace::putInPlace()
     if (model.now > 0)
         QVERIFY(reportedAt >= model.now - 100);
     QVERIFY2(steady, "the progress bar went back or changed its whole");
+    // Each wait says which file it waits for: the old one while a program
+    // holds it open, the new one while a scanner does (where the row makes
+    // a call fail instead, the file the steps find held).
+    QCOMPARE(heldBy.isEmpty(), !waits);
+    QVERIFY(!heldBy.contains(filereplace::Reason::None));
+    if (replaceTimes == 0 && moveTimes == 0) {
+        QCOMPARE(heldBy.contains(filereplace::Reason::OldFileHeld), oldHeldMs > 0);
+        QCOMPARE(heldBy.contains(filereplace::Reason::NewFileHeld), newHeldMs > 0);
+    }
     QVERIFY2(model.calls < 100000, "it never stopped trying");
 }
 
@@ -670,11 +684,12 @@ void tst_WindowsReplace::newFile()
 // The window's thread only waits while the new file is written, flushed
 // and put in place: the calls are made on a thread of their own, and the
 // waiting thread is called back meanwhile, which is where the window
-// serves its event loop.
+// serves its event loop, and told what another program makes it wait for.
 void tst_WindowsReplace::servedWhileTheDiskWaits()
 {
     Model model;
     model.files[kPath] = {kOldBytes, kHiddenAttribute, true};
+    model.oldHeldUntil = 200;
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> flushing{false};
     std::atomic<bool> served{false};
@@ -688,10 +703,30 @@ void tst_WindowsReplace::servedWhileTheDiskWaits()
         while (!flushedOnCaller && !served && !guard.hasExpired())
             std::this_thread::yield();
     };
+    // The wait for the held old file, reported after its first pause, goes
+    // on until the caller was told of it.
+    std::atomic<bool> toldOfOldFile{false};
+    int pauses = 0;
+    model.onPause = [&] {
+        if (pauses++ == 0)
+            return;
+        QDeadlineTimer guard(30000);
+        while (!toldOfOldFile && !guard.hasExpired())
+            std::this_thread::yield();
+    };
     int waits = 0;
-    const Progress waiting = [&](qint64, qint64) {
+    qint64 lastWaited = 0;
+    bool steady = true;
+    const filereplace::Waiting waiting = [&](filereplace::Reason heldBy, qint64 waitedMs, qint64 longestMs) {
         ++waits;
         served = served || flushing;
+        if (heldBy == filereplace::Reason::OldFileHeld) {
+            steady = steady && waitedMs >= lastWaited && waitedMs > 0 && waitedMs <= longestMs;
+            lastWaited = waitedMs;
+            toldOfOldFile = true;
+        } else {
+            QCOMPARE(heldBy, filereplace::Reason::None);
+        }
     };
     QString error;
     {
@@ -705,6 +740,8 @@ void tst_WindowsReplace::servedWhileTheDiskWaits()
     QVERIFY(!flushedOnCaller);
     QVERIFY(served);
     QVERIFY(waits > 0);
+    QVERIFY(toldOfOldFile);
+    QVERIFY(steady);
     QCOMPARE(error, QString());
     QCOMPARE(model.bytes(kPath), kNewBytes);
 }

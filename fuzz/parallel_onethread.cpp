@@ -4,7 +4,7 @@
 // so threads started for every input would grow a long run until libFuzzer
 // stops it at its memory limit; they would also make the coverage, and so
 // a seeded run, depend on timing.
-#include "format/parallel.h"
+#include "base/parallel.h"
 
 namespace parallel {
 

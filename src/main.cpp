@@ -1,6 +1,6 @@
 #include "window/table.h"
 
-#include "format/commandline.h"
+#include "commandline.h"
 #include "platform/consoleout.h"
 #include "platform/programarguments.h"
 #include "platform/scalefactor.h"

@@ -1,6 +1,6 @@
 #include "format/csvformat.h"
 
-#include "format/parallel.h"
+#include "base/parallel.h"
 #include "format/textcodec.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #ifndef CSVFORMAT_H
 #define CSVFORMAT_H
 
-#include "format/progress.h"
-#include "format/qtlimits.h"
+#include "base/progress.h"
+#include "base/qtlimits.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "format/textcodec.h"
 
-#include "format/qtlimits.h"
+#include "base/qtlimits.h"
 
 #include <array>
 #include <cstdint>

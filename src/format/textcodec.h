@@ -1,7 +1,7 @@
 #ifndef TEXTCODEC_H
 #define TEXTCODEC_H
 
-#include "format/progress.h"
+#include "base/progress.h"
 
 #include <QByteArray>
 #include <QString>

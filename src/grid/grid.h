@@ -2,8 +2,8 @@
 #define GRID_H
 
 #include "format/csvformat.h"
-#include "format/progress.h"
-#include "format/qtlimits.h"
+#include "base/progress.h"
+#include "base/qtlimits.h"
 #include "grid/itemtable.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "grid/gridtext.h"
 
-#include "format/parallel.h"
+#include "base/parallel.h"
 #include "format/textcodec.h"
 #include "grid/grid.h"
 

@@ -1,7 +1,7 @@
 #ifndef ITEMTABLE_H
 #define ITEMTABLE_H
 
-#include "format/progress.h"
+#include "base/progress.h"
 
 #include <QVector>
 #include <thread>

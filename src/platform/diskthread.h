@@ -1,7 +1,7 @@
 #ifndef DISKTHREAD_H
 #define DISKTHREAD_H
 
-#include "format/progress.h"
+#include "base/progress.h"
 
 #include <QtGlobal>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 #define FILEIO_H
 
 #include "format/csvformat.h"
-#include "format/progress.h"
+#include "base/progress.h"
 #include "platform/diskthread.h"
 #include "platform/filereplace.h"
 

@@ -1,7 +1,7 @@
 #ifndef TEXTSAVE_H
 #define TEXTSAVE_H
 
-#include "format/progress.h"
+#include "base/progress.h"
 #include "platform/filereplace.h"
 
 #include <QByteArray>

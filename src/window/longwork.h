@@ -1,7 +1,7 @@
 #ifndef LONGWORK_H
 #define LONGWORK_H
 
-#include "format/progress.h"
+#include "base/progress.h"
 
 #include <QElapsedTimer>
 #include <QObject>

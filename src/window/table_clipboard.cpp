@@ -1,7 +1,7 @@
 // Table: Ctrl+C copies the first selected range as tab-separated text.
 #include "window/table.h"
 
-#include "format/qtlimits.h"
+#include "base/qtlimits.h"
 #include "grid/gridmemory.h"
 #include "grid/gridtext.h"
 

@@ -1,4 +1,4 @@
-#include "format/commandline.h"
+#include "commandline.h"
 
 #include <QRegularExpression>
 

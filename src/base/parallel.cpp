@@ -1,4 +1,4 @@
-#include "format/parallel.h"
+#include "base/parallel.h"
 
 #include <algorithm>
 #include <exception>

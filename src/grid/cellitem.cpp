@@ -1,6 +1,6 @@
 #include "grid/cellitem.h"
 
-#include "grid/grid.h"
+#include <QTableWidget>
 
 // The Itanium C++ ABI of GCC and Clang (MinGW's too) lays a derived class's
 // members into its base's tail padding, so that a cell costs no more than a
@@ -13,10 +13,10 @@ static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem
 
 namespace {
 
-// The grid that keeps a loaded item's text; none while the item is out of one.
-const Grid *textOwner(const QTableWidget *grid)
+// What keeps a loaded item's text; none while the item is out of a grid.
+const LoadedText *textOwner(const QTableWidget *grid)
 {
-    const auto *owner = qobject_cast<const Grid *>(grid);
+    const LoadedText *owner = qobject_cast<LoadedText *>(grid);
     return owner && !owner->loadedText().isEmpty() ? owner : nullptr;
 }
 
@@ -43,8 +43,8 @@ CellItem *CellItem::loaded(quint32 cell)
 QVariant CellItem::data(int role) const
 {
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && loadedCell_ != kOwnText) {
-        const Grid *grid = textOwner(tableWidget());
-        return grid ? grid->loadedField(loadedCell_) : QString();
+        const LoadedText *text = textOwner(tableWidget());
+        return text ? text->loadedField(loadedCell_) : QString();
     }
     const QVariant value = QTableWidgetItem::data(role);
     // An item without text has an empty text, as a loaded empty field has.
@@ -87,7 +87,7 @@ CellItem *CellItem::textCopyOf(const QTableWidgetItem *item)
     return new CellItem(item->text());
 }
 
-ItemTextReader::ItemTextReader(const Grid *grid)
+ItemTextReader::ItemTextReader(const LoadedText *grid)
     : loaded(grid ? grid->loadedText() : csvformat::Rows())
 {
 }

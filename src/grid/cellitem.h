@@ -3,21 +3,31 @@
 
 #include "format/csvformat.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringView>
 #include <QTableWidgetItem>
 
-class Grid;
+// What the grid a loaded item is in gives it: the rows of the file loaded
+// into the grid, and the text of a cell of them.
+class LoadedText
+{
+public:
+    virtual ~LoadedText() = default;
+    virtual const csvformat::Rows &loadedText() const = 0;
+    virtual QString loadedField(quint32 cell) const = 0;
+};
+Q_DECLARE_INTERFACE(LoadedText, "orvanel.LoadedText")
 
 // A field of a loaded file is not copied: the item holds only the number of
 // its cell in the loaded table (row times columns plus column, below
-// Grid::kMaxCells), whose bytes its Grid keeps (Grid::loadedText), in
-// QTableWidgetItem's tail padding, so a loaded cell costs no more than a bare
-// QTableWidgetItem. An item that the user edits,
+// Grid::kMaxCells), in QTableWidgetItem's tail padding, so a loaded cell
+// costs no more than a bare QTableWidgetItem. An item that the user edits,
 // or that a command makes with a text of its own, keeps its text in
 // QTableWidgetItem's role values, as any item does, and setData still
-// emits the model's dataChanged. A loaded item reads its text through its
-// grid (QTableWidgetItem::tableWidget), so it shows nothing while out of one.
+// emits the model's dataChanged. A loaded item reads its text through the
+// LoadedText of its grid (QTableWidgetItem::tableWidget), so it shows
+// nothing while out of one.
 class CellItem : public QTableWidgetItem
 {
 public:
@@ -48,7 +58,7 @@ private:
 class ItemTextReader
 {
 public:
-    explicit ItemTextReader(const Grid *grid);
+    explicit ItemTextReader(const LoadedText *grid);
 
     // The item's text, valid until the next call.
     QStringView operator()(const QTableWidgetItem *item);

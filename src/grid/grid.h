@@ -4,6 +4,7 @@
 #include "format/csvformat.h"
 #include "base/progress.h"
 #include "base/qtlimits.h"
+#include "grid/cellitem.h"
 #include "grid/itemtable.h"
 
 #include <QList>
@@ -23,9 +24,10 @@
 // table of pointers) they allocate before the grid changes, so that
 // std::bad_alloc leaves the grid as it was; Qt's own growth cannot be
 // caught, so the commands check the memory left first (gridmemory.h).
-class Grid : public QTableWidget
+class Grid : public QTableWidget, public LoadedText
 {
     Q_OBJECT
+    Q_INTERFACES(LoadedText)
 
 public:
     // QTableModel::tableItems keeps one pointer per cell, rows times
@@ -38,9 +40,9 @@ public:
     // columnCount() a row; valid until the grid changes.
     QTableWidgetItem *const *cells() const { return itemtable::cells(this); }
 
-    const csvformat::Rows &loadedText() const { return loadedFields.rows(); }
+    const csvformat::Rows &loadedText() const override { return loadedFields.rows(); }
     // The text of a cell of the loaded table, numbered as CellItem numbers it.
-    QString loadedField(quint32 cell) const;
+    QString loadedField(quint32 cell) const override;
 
     // An item for every field, an empty cell past the end of a short row;
     // the items point into the rows' text, which the grid keeps from now on.

@@ -3,7 +3,7 @@
 
 #include "format/csvformat.h"
 #include "grid/cellitem.h"
-#include "save/textsave.h"
+#include "format/textpieces.h"
 
 #include <QString>
 #include <functional>
@@ -18,7 +18,7 @@ class QTableWidgetSelectionRange;
 // file format joins them, an empty cell giving emptyCellText; read a piece
 // at a time, each of about pieceUnits or one field more. The grid must not
 // change while it is read.
-class FileText : public textsave::TextPieces
+class FileText : public csvformat::TextPieces
 {
 public:
     static constexpr qsizetype kPieceUnits = qsizetype(1) << 21;

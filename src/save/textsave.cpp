@@ -16,7 +16,7 @@ namespace {
 class AttemptProgress
 {
 public:
-    AttemptProgress(const Progress &progress, const TextPieces &text)
+    AttemptProgress(const Progress &progress, const csvformat::TextPieces &text)
         : progress(progress)
         , text(text)
     {
@@ -48,14 +48,14 @@ private:
     static constexpr qint64 kSteps = 1000000;
     static constexpr qint64 kWritten = kSteps * 4 / 5;
     const Progress &progress;
-    const TextPieces &text;
+    const csvformat::TextPieces &text;
     qint64 from = 0;
     qint64 reached = 0;
 };
 
 } // namespace
 
-QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress,
+QString save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress,
              const WaitingFor &waitingFor, qsizetype sliceUnits)
 {
     QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);

@@ -2,6 +2,7 @@
 #define TEXTSAVE_H
 
 #include "base/progress.h"
+#include "format/textpieces.h"
 #include "platform/filereplace.h"
 
 #include <QByteArray>
@@ -15,34 +16,6 @@
 // the new file could not be made at all. A lone
 // surrogate, which neither encoding holds, fails both.
 namespace textsave {
-
-// Where the text comes from: pieces of some megabytes, which together are
-// the text, each ending after a whole character.
-class TextPieces
-{
-public:
-    virtual ~TextPieces() = default;
-    // Starts again from the beginning of the text.
-    virtual void rewind() = 0;
-    // The next piece, valid until the next call; empty after the last.
-    virtual QStringView next() = 0;
-    // How far the pieces have come, of how far they go, for progress.
-    virtual qint64 done() const = 0;
-    virtual qint64 total() const = 0;
-
-    // A text that is held as UTF-8 for the most part gives its bytes as
-    // they are instead of its pieces: appends the next of about `budget`
-    // bytes to bytes, each LF as lineBreak; false when a character has no
-    // UTF-8 form. Nothing is appended after the last.
-    virtual bool givesUtf8() const { return false; }
-    virtual bool nextUtf8(const QByteArray &lineBreak, qsizetype budget, QByteArray &bytes)
-    {
-        Q_UNUSED(lineBreak);
-        Q_UNUSED(budget);
-        Q_UNUSED(bytes);
-        return false;
-    }
-};
 
 // Units encoded and written at a time: some megabytes of bytes, however
 // long a piece's one field is.
@@ -58,7 +31,7 @@ using WaitingFor = std::function<void(filereplace::Reason heldBy)>;
 // where a surrogate pair would be cut). Returns the error to show, empty on
 // success; on failure the path is left as it was, unless the error says
 // where the new file was kept instead (filereplace.h).
-QString save(const QString &path, TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
+QString save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
              const WaitingFor &waitingFor = {}, qsizetype sliceUnits = kSliceUnits);
 
 } // namespace textsave

@@ -23,7 +23,7 @@ private slots:
 
 namespace {
 
-class Pieces : public textsave::TextPieces
+class Pieces : public csvformat::TextPieces
 {
 public:
     explicit Pieces(const QStringList &pieces)

@@ -14,20 +14,38 @@
 #include <mutex>
 
 // Whole-file reads and atomic whole-file writes, every call on the file made
-// on a DiskThread. Failures come back as a Chinese sentence that names the
-// path, ready to be shown to the user; the sentences for saving are all made
-// by failureNotice().
+// on a DiskThread. Failures come back as reasons, which the window puts
+// into words.
 namespace fileio {
+
+// Why a read failed.
+struct ReadFailure {
+    enum class Reason {
+        None,
+        NotFound,
+        NotAFile,     // a folder or a device
+        CannotOpen,   // see systemMessage
+        ReadError,    // see systemMessage
+        Changed,      // another program changed the file while it was read
+        LineTooLong,  // a line past csvformat::kMaxLineBytes
+        OutOfMemory,
+        SizeRefused,  // by the caller, before anything was read
+    };
+    Reason reason = Reason::None;
+    QString systemMessage; // what the system said, for CannotOpen and ReadError
+
+    bool failed() const { return reason != Reason::None; }
+};
 
 struct ReadResult {
     csvformat::FileBytes pieces;
-    QString error; // empty on success
+    ReadFailure failure;
 };
 
 // How a file is read: seams for the tests.
 struct ReadOptions {
-    // Opens the file for reading, or says why it could not.
-    using Opener = std::function<std::unique_ptr<QIODevice>(const QString &path, QString *error)>;
+    // Opens the file for reading, or says in the system's words why it could not.
+    using Opener = std::function<std::unique_ptr<QIODevice>(const QString &path, QString *systemMessage)>;
     Opener open;                                  // a QFile when not set
     qsizetype pieceBytes = csvformat::kPieceBytes; // see csvformat::PieceCutter
     qsizetype blockBytes = qsizetype(1) << 20;     // read at a time
@@ -39,9 +57,9 @@ struct ReadOptions {
 // that is not a regular file, a line longer than csvformat::kMaxLineBytes,
 // and a file whose size changes while it is read or that cannot be read to
 // its end, so that what is read is the whole file. Once the size is known,
-// sizeRefusal is asked on the calling thread, and a sentence from it
-// refuses the file before anything is read.
-ReadResult readFile(const QString &path, const std::function<QString(qint64 size)> &sizeRefusal,
+// sizeRefused is asked on the calling thread, and true from it refuses the
+// file before anything is read.
+ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused,
                     const Progress &progress = {}, const ReadOptions &options = {});
 
 // A file written in pieces beside the path, flushed to the disk and then put
@@ -50,7 +68,7 @@ ReadResult readFile(const QString &path, const std::function<QString(qint64 size
 // ends. The exceptions are Windows taking the old file away and then
 // refusing the new one its name, and another program holding the new file
 // after a failure until it can no longer be removed: the new file then
-// stays beside the path, and error() says where.
+// stays beside the path, and failure() says where.
 //
 // Every call on the file is made on a DiskThread, so that a slow disk, a
 // share or another program holding a file never holds up the window: the
@@ -75,7 +93,7 @@ public:
     using Opener = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path,
                                                                           filereplace::Failure *failure)>;
 
-    // Opens the new file; error() tells when that failed. waiting is called
+    // Opens the new file; failure() tells when that failed. waiting is called
     // whenever the caller waits for the file: with Reason::None and no
     // figures, or with what putting it in place waits for and how long it
     // has (filereplace::Waiting).
@@ -93,8 +111,9 @@ public:
     bool allWritten();
     // Puts the file in place; false when that or anything before failed.
     bool commit();
-    // Why it failed, empty while nothing has.
-    QString error() const;
+    bool failed() const { return state->failed(); }
+    // The first failure; Reason::None while nothing has failed.
+    filereplace::Failure failure() const;
 
 private:
     // What the calls on the file's thread use: theirs to keep should the
@@ -110,13 +129,9 @@ private:
         void attempt(filereplace::Step step, const std::function<bool(filereplace::Failure *)> &call);
     };
 
-    const QString path;
     const std::shared_ptr<State> state;
     DiskThread thread;
 };
-
-// The message, for Table's QMessageBox, for a save that failed so.
-QString failureNotice(const QString &path, const filereplace::Failure &failure);
 
 } // namespace fileio
 

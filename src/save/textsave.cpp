@@ -55,10 +55,11 @@ private:
 
 } // namespace
 
-QString save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress,
+Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress,
              const WaitingFor &waitingFor, qsizetype sliceUnits)
 {
-    QString error = QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path);
+    Failure failure;
+    failure.unencodable = true; // unless an attempt gets further
     AttemptProgress attemptProgress(progress, text);
     filereplace::Reason toldHeldBy = filereplace::Reason::None;
     const filereplace::Waiting waiting = [&](filereplace::Reason heldBy, qint64 waitedMs, qint64 longestMs) {
@@ -76,11 +77,11 @@ QString save(const QString &path, csvformat::TextPieces &text, const QByteArray 
         fileio::NewFile file(path, waiting);
         // A file that cannot be made would not be made for GBK either, and
         // on a share trying again doubles the wait for its time-out.
-        if (!file.error().isEmpty())
-            return file.error();
+        if (file.failed())
+            return {false, file.failure()};
         bool encoded = true;
         if (append == textcodec::appendUtf8 && text.givesUtf8()) {
-            while (file.error().isEmpty()) {
+            while (!file.failed()) {
                 // A buffer of its own for each part: the file's thread
                 // writes it while the next one is made.
                 QByteArray bytes;
@@ -91,7 +92,7 @@ QString save(const QString &path, csvformat::TextPieces &text, const QByteArray 
                 attemptProgress.report();
             }
         } else {
-            for (QStringView piece = text.next(); file.error().isEmpty() && encoded && !piece.isEmpty();
+            for (QStringView piece = text.next(); !file.failed() && encoded && !piece.isEmpty();
                  piece = text.next()) {
                 while (!piece.isEmpty()) {
                     qsizetype units = std::min(piece.size(), sliceUnits);
@@ -113,13 +114,13 @@ QString save(const QString &path, csvformat::TextPieces &text, const QByteArray 
             // Once the bytes are all written, GBK would fail to be put in
             // place the same way.
             file.commit();
-            return file.error();
+            return {false, file.failure()};
         }
-        if (!file.error().isEmpty())
-            error = file.error();
+        if (file.failed())
+            failure = {false, file.failure()};
         attemptProgress.startOver();
     }
-    return error;
+    return failure;
 }
 
 } // namespace textsave

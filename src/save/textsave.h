@@ -26,12 +26,20 @@ constexpr qsizetype kSliceUnits = qsizetype(1) << 20;
 // NewFileHeld), or nothing any more (Reason::None).
 using WaitingFor = std::function<void(filereplace::Reason heldBy)>;
 
+// Why a save failed: a character that neither encoding holds, or the file.
+struct Failure {
+    bool unencodable = false;
+    filereplace::Failure file;
+
+    bool failed() const { return unencodable || file.failed(); }
+};
+
 // Writes the text to a new file that replaces the path once written whole,
 // each LF as lineBreak, encoding at most sliceUnits at a time (one more
-// where a surrogate pair would be cut). Returns the error to show, empty on
-// success; on failure the path is left as it was, unless the error says
-// where the new file was kept instead (filereplace.h).
-QString save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
+// where a surrogate pair would be cut). On failure the path is left as it
+// was, unless failure.file says where the new file was kept instead
+// (filereplace.h).
+Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
              const WaitingFor &waitingFor = {}, qsizetype sliceUnits = kSliceUnits);
 
 } // namespace textsave

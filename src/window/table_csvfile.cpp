@@ -10,6 +10,7 @@
 #include "platform/linebreak.h"
 #include "save/textsave.h"
 #include "window/longwork.h"
+#include "window/notices.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -73,15 +74,18 @@ void Table::load_data(const QString &fileName_choose)
         try {
             // The file's bytes are the loaded table's text: before anything
             // is read, they must fit beside the table the grid holds now.
-            const auto sizeRefusal = [&](qint64 size) {
-                return memoryRefusal(size, [&](qint64 neededMb, qint64 availableMb) {
+            const auto sizeRefused = [&](qint64 size) {
+                refusal = memoryRefusal(size, [&](qint64 neededMb, qint64 availableMb) {
                     return QStringLiteral("文件有 %1 MB，载入所需的内存比这还多，当前只有 %2 MB 可用，无法导入：%3")
                         .arg(neededMb).arg(availableMb).arg(fileName_choose);
                 });
+                return !refusal.isEmpty();
             };
-            fileio::ReadResult file = fileio::readFile(fileName_choose, sizeRefusal, phase(work.reporter(), 0, 30));
-            if (!file.error.isEmpty())
-                return {file.error, true};
+            fileio::ReadResult file = fileio::readFile(fileName_choose, sizeRefused, phase(work.reporter(), 0, 30));
+            if (file.failure.reason == fileio::ReadFailure::Reason::SizeRefused)
+                return {refusal, true};
+            if (file.failure.failed())
+                return {notices::readFailure(fileName_choose, file.failure), true};
             work.progress(30, 100);
             // The bytes are in memory already; the line starts and the grid
             // come on top, and are checked before either is made.
@@ -149,8 +153,10 @@ void Table::save_csv()
         work.allowStopWhenStalled();
         FileText text(tableWidget, QStringLiteral(" "));
         try {
-            error = textsave::save(path, text, platformLineBreak(), work.reporter(),
-                                   [&](filereplace::Reason heldBy) { work.setLabel(savingLabel(path, heldBy)); });
+            error = notices::saveFailure(
+                path, textsave::save(path, text, platformLineBreak(), work.reporter(), [&](filereplace::Reason heldBy) {
+                    work.setLabel(savingLabel(path, heldBy));
+                }));
         } catch (const std::bad_alloc &) {
             error = QStringLiteral("内存不足，无法保存：%1").arg(path);
         } catch (const LongWork::Stopped &) {

@@ -1,6 +1,7 @@
 #include "platform/fileio.h"
 #include "support/filecontents.h"
 #include "support/wholefile.h"
+#include "window/notices.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,10 +138,10 @@ private:
 
 fileio::ReadOptions::Opener changingFile(Change change, qint64 after, qint64 shrinkTo, Reads *reads)
 {
-    return [=](const QString &path, QString *error) -> std::unique_ptr<QIODevice> {
+    return [=](const QString &path, QString *systemMessage) -> std::unique_ptr<QIODevice> {
         auto device = std::make_unique<ChangingFile>(path, change, after, shrinkTo, reads);
         if (!device->openFile()) {
-            *error = device->errorString();
+            *systemMessage = device->errorString();
             return nullptr;
         }
         return device;
@@ -216,7 +217,7 @@ void tst_FileIo::piecesAreTheFile()
     options.blockBytes = blockBytes;
     const fileio::ReadResult result = fileio::readFile(path, {}, {}, options);
 
-    QCOMPARE(result.error, QString());
+    QVERIFY(!result.failure.failed());
     QCOMPARE(joined(result.pieces), bytes);
     QVERIFY2(int(result.pieces.size()) >= minPieces, qPrintable(QString::number(result.pieces.size())));
     for (size_t i = 0; i + 1 < result.pieces.size(); ++i) {
@@ -232,7 +233,7 @@ void tst_FileIo::changedWhileRead_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<qint64>("after");    // bytes read before the change
     QTest::addColumn<qint64>("shrinkTo");
-    QTest::addColumn<bool>("readError");  // the notice says so, else that the file changed
+    QTest::addColumn<bool>("readError");  // the failure is that, else that the file changed
 
     QTest::newRow("shrinks after the first block") << int(Change::Shrink) << qint64(100) << qint64(500) << false;
     QTest::newRow("shrinks to what was read") << int(Change::Shrink) << qint64(100) << qint64(100) << false;
@@ -265,27 +266,26 @@ void tst_FileIo::changedWhileRead()
     options.blockBytes = 100;
     const fileio::ReadResult result = fileio::readFile(path, {}, {}, options);
 
-    const QString expected = readError
-        ? QStringLiteral("读取文件出错：%1（磁盘出错）").arg(path)
-        : QStringLiteral("文件在导入时被其他程序改动了，无法导入：%1").arg(path);
-    QCOMPARE(result.error, expected);
+    using Reason = fileio::ReadFailure::Reason;
+    QCOMPARE(result.failure.reason, readError ? Reason::ReadError : Reason::Changed);
+    QCOMPARE(result.failure.systemMessage, readError ? QStringLiteral("磁盘出错") : QString());
     QVERIFY(result.pieces.empty());
     QVERIFY(reads.count > 1);
 }
 
 void tst_FileIo::sizeRefusedBeforeReading_data()
 {
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("refused");
 
-    QTest::newRow("refused") << QStringLiteral("文件太大，无法导入");
-    QTest::newRow("accepted") << QString();
+    QTest::newRow("refused") << true;
+    QTest::newRow("accepted") << false;
 }
 
 // The size is asked about once the file is open and before anything is
 // read; a refusal is the notice, and the file is never read.
 void tst_FileIo::sizeRefusedBeforeReading()
 {
-    QFETCH(QString, refusal);
+    QFETCH(bool, refused);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -303,14 +303,15 @@ void tst_FileIo::sizeRefusedBeforeReading()
         [&](qint64 size) {
             askedSize = size;
             readsWhenAsked = reads.count;
-            return refusal;
+            return refused;
         },
         {}, options);
 
     QCOMPARE(askedSize, qint64(bytes.size()));
     QCOMPARE(readsWhenAsked, 0);
-    QCOMPARE(result.error, refusal);
-    if (refusal.isEmpty()) {
+    QCOMPARE(result.failure.reason,
+             refused ? fileio::ReadFailure::Reason::SizeRefused : fileio::ReadFailure::Reason::None);
+    if (!refused) {
         QCOMPARE(joined(result.pieces), bytes);
         QVERIFY(reads.count > 1);
         // Every read is made off the calling thread, which serves the window.
@@ -479,7 +480,7 @@ void tst_FileIo::systemCodeWorded()
     failure.systemCode = ENOENT;
     const QString expected = QString::fromLocal8Bit(std::strerror(ENOENT));
 #endif
-    const QString notice = fileio::failureNotice(QStringLiteral("表.csv"), failure);
+    const QString notice = notices::saveFailure(QStringLiteral("表.csv"), failure);
     QVERIFY(!expected.isEmpty());
     QVERIFY2(notice.contains(expected), qPrintable(notice));
     QVERIFY2(notice.contains(QStringLiteral("系统错误代码 %1").arg(failure.systemCode)), qPrintable(notice));

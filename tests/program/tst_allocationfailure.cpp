@@ -178,7 +178,7 @@ void tst_AllocationFailure::save()
         std::atomic<bool> placed{false};
         bool committed = false;
         bool threw = false;
-        QString error;
+        bool fileFailed = false;
         bool failed;
         {
             FailingAllocation failing(k);
@@ -190,14 +190,14 @@ void tst_AllocationFailure::save()
                 for (int i = 0; i < 4 && file.write(piece); ++i) {
                 }
                 committed = file.allWritten() && file.commit();
-                error = file.error();
+                fileFailed = file.failed();
             } catch (const std::bad_alloc &) {
                 threw = true;
             }
             failed = failing.made();
         }
         QCOMPARE(committed, placed.load());
-        QVERIFY(!committed || error.isEmpty());
+        QVERIFY(!committed || !fileFailed);
         QVERIFY(!(threw || !committed) || failed);
         if (!failed)
             break; // every allocation of the save has failed once
@@ -229,8 +229,8 @@ void tst_AllocationFailure::read()
             }
             failed = failing.made();
         }
-        if (threw || !result.error.isEmpty()) {
-            QVERIFY2(failed, qPrintable(result.error));
+        if (threw || result.failure.failed()) {
+            QVERIFY(failed);
             QVERIFY(result.pieces.empty());
         } else {
             QByteArray joined;

@@ -88,7 +88,7 @@ void tst_TextSave::save()
 
         Pieces text(pieces);
         QList<qint64> reports;
-        const QString error = textsave::save(
+        const textsave::Failure failure = textsave::save(
             path, text, "\r\n",
             [&reports](qint64 done, qint64 total) {
                 QVERIFY(done <= total);
@@ -99,11 +99,12 @@ void tst_TextSave::save()
         QVERIFY(!reports.isEmpty());
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         if (bytes.isEmpty()) {
-            QCOMPARE(error, QStringLiteral("表格中有无法用 UTF-8 或 GBK 保存的字符，无法保存：%1").arg(path));
+            QVERIFY(failure.unencodable);
+            QVERIFY(!failure.file.failed());
             QCOMPARE(earlier.readAll(), QByteArray("earlier"));
             QCOMPARE(text.rewinds, 2); // GBK started again from the beginning
         } else {
-            QCOMPARE(error, QString());
+            QVERIFY(!failure.failed());
             QCOMPARE(earlier.readAll(), bytes);
             QCOMPARE(text.rewinds, 1);
         }
@@ -119,8 +120,10 @@ void tst_TextSave::openFailsOnce()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("missing/table.csv"));
     Pieces text({QStringLiteral("a,b\n1,2")});
-    const QString error = textsave::save(path, text, "\n");
-    QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：%1").arg(path)), qPrintable(error));
+    const textsave::Failure failure = textsave::save(path, text, "\n");
+    QVERIFY(!failure.unencodable);
+    QCOMPARE(failure.file.step, filereplace::Step::Open);
+    QCOMPARE(failure.file.reason, filereplace::Reason::NoFolder);
     QCOMPARE(text.rewinds, 1);
     QVERIFY(!QFileInfo::exists(path));
 }

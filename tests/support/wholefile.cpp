@@ -1,6 +1,7 @@
 #include "support/wholefile.h"
 
 #include "platform/fileio.h"
+#include "window/notices.h"
 
 #include <algorithm>
 
@@ -8,11 +9,11 @@ QString writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     constexpr int kBlockBytes = 4 << 20;
     fileio::NewFile file(path, {});
-    for (int written = 0; written < bytes.size() && file.error().isEmpty();) {
+    for (int written = 0; written < bytes.size() && !file.failed();) {
         const int count = std::min(bytes.size() - written, kBlockBytes);
         file.write(bytes.mid(written, count));
         written += count;
     }
     file.commit();
-    return file.error();
+    return notices::saveFailure(path, file.failure());
 }

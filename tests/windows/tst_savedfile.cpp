@@ -163,7 +163,7 @@ void tst_SavedFile::waitsForShortLivedOpener()
     if (!refused)
         CloseHandle(held);
     QVERIFY2(refused, "the old file was replaced while another program held it");
-    QCOMPARE(file.error(), QString());
+    QVERIFY(!file.failed());
     QCOMPARE(readBytes(path), kNew);
 }
 

@@ -8,6 +8,7 @@
 // it runs on the thread that serves the window.
 #include "platform/fileio.h"
 #include "platform/windows/windowsreplace.h"
+#include "window/notices.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
@@ -437,7 +438,7 @@ void tst_WindowsReplace::putInPlace()
     };
 
     const filereplace::Failure failure = windowsreplace::putInPlace(model, kNew, kPath, size, progress);
-    const QString notice = fileio::failureNotice(kPath, failure);
+    const QString notice = notices::saveFailure(kPath, failure);
 
     // Never neither: the path as it was, the new bytes, or the new ones kept
     // beside it under the name the notice gives.
@@ -568,7 +569,7 @@ void tst_WindowsReplace::placedOver()
     model.setAttributesTimes = setAttributesTimes;
 
     const filereplace::Failure failure = windowsreplace::putInPlace(model, kNew, kPath, 1000, {});
-    const QString notice = fileio::failureNotice(kPath, failure);
+    const QString notice = notices::saveFailure(kPath, failure);
 
     QCOMPARE(model.bytes(target), atTarget == QLatin1String("new") ? kNewBytes : kOldBytes);
     QCOMPARE(failure.failed(), atTarget != QLatin1String("new"));
@@ -659,7 +660,7 @@ void tst_WindowsReplace::newFile()
                 file->flush(&failure) && file->putInPlace({}, &failure);
         }
     }
-    const QString notice = fileio::failureNotice(kShownPath, failure);
+    const QString notice = notices::saveFailure(kShownPath, failure);
 
     QCOMPARE(model.bytes(kPath), atPath == QLatin1String("new") ? kNewBytes : kOldBytes);
     QCOMPARE(failure.failed(), atPath != QLatin1String("new"));
@@ -728,21 +729,21 @@ void tst_WindowsReplace::servedWhileTheDiskWaits()
             QCOMPARE(heldBy, filereplace::Reason::None);
         }
     };
-    QString error;
+    bool failed = true;
     {
         fileio::NewFile file(kShownPath, waiting, [&](const QString &path, filereplace::Failure *failure) {
             return createBeside(model, path, kPath, failure);
         });
         QVERIFY(file.write(kNewBytes));
         file.commit();
-        error = file.error();
+        failed = file.failed();
     }
     QVERIFY(!flushedOnCaller);
     QVERIFY(served);
     QVERIFY(waits > 0);
     QVERIFY(toldOfOldFile);
     QVERIFY(steady);
-    QCOMPARE(error, QString());
+    QVERIFY(!failed);
     QCOMPARE(model.bytes(kPath), kNewBytes);
 }
 

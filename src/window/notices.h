@@ -1,0 +1,21 @@
+#ifndef NOTICES_H
+#define NOTICES_H
+
+#include "platform/fileio.h"
+#include "platform/filereplace.h"
+#include "save/textsave.h"
+
+#include <QString>
+
+// The sentences the window shows, and writes to standard output, for a
+// load or a save that failed: each names the path and says why, in the
+// user's words, from the reason the layers below give.
+namespace notices {
+
+QString readFailure(const QString &path, const fileio::ReadFailure &failure);
+QString saveFailure(const QString &path, const filereplace::Failure &failure);
+QString saveFailure(const QString &path, const textsave::Failure &failure);
+
+} // namespace notices
+
+#endif

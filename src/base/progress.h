@@ -28,6 +28,11 @@ inline Progress phase(const Progress &whole, int from, int to)
     };
 }
 
+// Work on bytes or characters (reading a file, checking and splitting it,
+// encoding a text) reports after each stretch of this many: a few
+// milliseconds' work, as ProgressCount's cells are.
+constexpr qsizetype kBytesPerReport = qsizetype(1) << 20;
+
 // Counts the cells that work on many of them has done and reports them every
 // few thousand, the first at once: often enough for the window to answer
 // while the work goes on, seldom enough that reporting costs nothing beside

@@ -11,9 +11,9 @@ namespace csvformat {
 
 namespace {
 
-// Bytes that one thread validates or cuts at a time: small enough that the
-// calling thread reports its progress often.
-constexpr qsizetype kUnitBytes = qsizetype(4) << 20;
+// Bytes that one thread validates or cuts at a time: the calling thread
+// reports its progress after each of its own.
+constexpr qsizetype kUnitBytes = kBytesPerReport;
 
 // Whether a piece of bytes[0..size) may end just before `cut`: after an LF,
 // or after a CR that is known not to be followed by an LF (the end of the

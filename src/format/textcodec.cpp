@@ -39,8 +39,6 @@ const std::array<std::uint16_t, 0x10000> &gbkEncodeTable()
     return *table;
 }
 
-// Bytes or characters converted between two progress reports.
-constexpr qsizetype kReportEvery = qsizetype(1) << 20;
 
 inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -225,7 +223,7 @@ bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &by
     const QChar *p = text.begin();
     const QChar *const end = text.end();
     while (p < end) {
-        const QChar *const blockEnd = end - p > kReportEvery ? p + kReportEvery : end;
+        const QChar *const blockEnd = end - p > kBytesPerReport ? p + kBytesPerReport : end;
         while (p < blockEnd) {
             const char16_t u = p->unicode();
             if (u < 0x80) {

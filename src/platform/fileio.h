@@ -48,7 +48,7 @@ struct ReadOptions {
     using Opener = std::function<std::unique_ptr<QIODevice>(const QString &path, QString *systemMessage)>;
     Opener open;                                  // a QFile when not set
     qsizetype pieceBytes = csvformat::kPieceBytes; // see csvformat::PieceCutter
-    qsizetype blockBytes = qsizetype(1) << 20;     // read at a time
+    qsizetype blockBytes = kBytesPerReport;        // read at a time
 };
 
 // Reads the whole file into pieces cut after line ends. The look-up, the

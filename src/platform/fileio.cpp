@@ -135,12 +135,7 @@ ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> 
     return std::move(read->result);
 }
 
-NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting)
-    : NewFile(path, waiting, filereplace::openBeside)
-{
-}
-
-NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting, const Opener &open)
+NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting, const NewFileOptions &options)
     : state(std::make_shared<State>())
     , thread([state = state, waiting](qint64 done, qint64 total) {
         if (!waiting)
@@ -153,6 +148,7 @@ NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting, const
         waiting(heldBy, done, total);
     })
 {
+    const NewFileOptions::Opener open = options.open ? options.open : NewFileOptions::Opener(filereplace::openBeside);
     thread.run([state = state, path, open] {
         state->attempt(filereplace::Step::Open, [&](filereplace::Failure *failure) {
             state->file = open(path, failure);

@@ -62,6 +62,13 @@ struct ReadOptions {
 ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused,
                     const Progress &progress = {}, const ReadOptions &options = {});
 
+// How a new file is made: a seam for the tests.
+struct NewFileOptions {
+    using Opener = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path,
+                                                                          filereplace::Failure *failure)>;
+    Opener open; // filereplace::openBeside when not set
+};
+
 // A file written in pieces beside the path, flushed to the disk and then put
 // in place, so that a failed write leaves whatever was at the path
 // untouched. A NewFile that is not committed leaves nothing behind when it
@@ -90,16 +97,11 @@ ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> 
 class NewFile
 {
 public:
-    using Opener = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path,
-                                                                          filereplace::Failure *failure)>;
-
     // Opens the new file; failure() tells when that failed. waiting is called
     // whenever the caller waits for the file: with Reason::None and no
     // figures, or with what putting it in place waits for and how long it
     // has (filereplace::Waiting).
-    NewFile(const QString &path, const filereplace::Waiting &waiting);
-    // The same with another opener than filereplace::openBeside.
-    NewFile(const QString &path, const filereplace::Waiting &waiting, const Opener &open);
+    NewFile(const QString &path, const filereplace::Waiting &waiting, const NewFileOptions &options = {});
     ~NewFile();
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;

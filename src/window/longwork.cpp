@@ -15,9 +15,7 @@ namespace {
 constexpr int kSteps = 1000;
 constexpr int kWindowWidth = 360;
 
-qint64 windowDelayMs = 500;
-qint64 serveEveryMs = 50;
-qint64 stallDelayMs = 10000;
+LongWork::Timing timing;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -56,19 +54,9 @@ bool isUserInput(QEvent::Type type)
 const char *const LongWork::progressWindowName = "longWorkProgress";
 const char *const LongWork::stopButtonName = "longWorkStop";
 
-void LongWork::setWindowDelayMs(qint64 ms)
+void LongWork::setTiming(const Timing &newTiming)
 {
-    windowDelayMs = ms;
-}
-
-void LongWork::setServeEveryMs(qint64 ms)
-{
-    serveEveryMs = ms;
-}
-
-void LongWork::setStallDelayMs(qint64 ms)
-{
-    stallDelayMs = ms;
+    timing = newTiming;
 }
 
 void LongWork::allowStopWhenStalled()
@@ -125,15 +113,15 @@ void LongWork::progress(qint64 done, qint64 total)
         lastTotal = total;
         sinceMoved.restart();
     }
-    const bool windowDue = !progressWindow && sinceStart.elapsed() >= windowDelayMs;
-    if (!windowDue && sinceServed.elapsed() < serveEveryMs)
+    const bool windowDue = !progressWindow && sinceStart.elapsed() >= timing.windowDelayMs;
+    if (!windowDue && sinceServed.elapsed() < timing.serveEveryMs)
         return;
     sinceServed.restart();
     if (windowDue)
         showProgressWindow();
     if (bar)
         bar->setValue(total > 0 ? int(done * kSteps / total) : 0);
-    if (stoppable && !stopOffered && progressWindow && sinceMoved.elapsed() >= stallDelayMs)
+    if (stoppable && !stopOffered && progressWindow && sinceMoved.elapsed() >= timing.stallDelayMs)
         offerToStop();
     // Real input stays queued for after the work; only painting, the
     // desktop's requests and assistive tools' questions are handled here.
@@ -193,7 +181,7 @@ void LongWork::offerToStop()
 {
     stopOffered = true;
     auto *text = new QLabel(QStringLiteral("磁盘已有 %1 秒没有回应。可以停止等待：表格仍留在窗口中，原文件不会被改动。")
-                                .arg(stallDelayMs / 1000));
+                                .arg(timing.stallDelayMs / 1000));
     text->setWordWrap(true);
     auto *stop = new QPushButton(QStringLiteral("停止等待"));
     stop->setObjectName(QLatin1String(stopButtonName));

@@ -49,12 +49,15 @@ public:
     // The progress window's object name, by which tests find it.
     static const char *const progressWindowName;
 
-    // How long work runs before the progress window shows; tests shorten it.
-    static void setWindowDelayMs(qint64 ms);
-    // How often progress reports serve the event loop; tests make it every time.
-    static void setServeEveryMs(qint64 ms);
-    // How long work that may be left has not moved before it is offered; tests shorten it.
-    static void setStallDelayMs(qint64 ms);
+    // A seam for the tests: how long work runs before the progress window
+    // shows, how often progress reports serve the event loop, and how long
+    // work that may be left stands still before stopping is offered.
+    struct Timing {
+        qint64 windowDelayMs = 500;
+        qint64 serveEveryMs = 50;
+        qint64 stallDelayMs = 10000;
+    };
+    static void setTiming(const Timing &timing);
     // The stop button's object name.
     static const char *const stopButtonName;
 

@@ -183,10 +183,11 @@ void tst_AllocationFailure::save()
         {
             FailingAllocation failing(k);
             try {
-                fileio::NewFile file(dir.filePath(QStringLiteral("saved.csv")), {},
-                                     [&placed](const QString &, filereplace::Failure *) {
-                                         return std::make_unique<FileInMemory>(&placed);
-                                     });
+                fileio::NewFileOptions options;
+                options.open = [&placed](const QString &, filereplace::Failure *) {
+                    return std::make_unique<FileInMemory>(&placed);
+                };
+                fileio::NewFile file(dir.filePath(QStringLiteral("saved.csv")), {}, options);
                 for (int i = 0; i < 4 && file.write(piece); ++i) {
                 }
                 committed = file.allWritten() && file.commit();

@@ -201,8 +201,7 @@ const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空�
 
 void tst_LongWork::cleanup()
 {
-    LongWork::setWindowDelayMs(500);
-    LongWork::setServeEveryMs(50);
+    LongWork::setTiming({});
     QVERIFY(strayWindows().isEmpty());
 }
 
@@ -210,7 +209,9 @@ void tst_LongWork::waitCursorWhileWorking()
 {
     // Work that ends before the window is due shows none, however slowly
     // this machine runs it.
-    LongWork::setWindowDelayMs(std::numeric_limits<qint64>::max());
+    LongWork::Timing timing;
+    timing.windowDelayMs = std::numeric_limits<qint64>::max();
+    LongWork::setTiming(timing);
     QWidget window;
     {
         LongWork work(&window, QStringLiteral("正在导入"));
@@ -224,7 +225,9 @@ void tst_LongWork::waitCursorWhileWorking()
 
 void tst_LongWork::progressWindowOnceDue()
 {
-    LongWork::setWindowDelayMs(0);
+    LongWork::Timing timing;
+    timing.windowDelayMs = 0;
+    LongWork::setTiming(timing);
     QWidget window;
     window.show();
     {
@@ -294,7 +297,9 @@ void tst_LongWork::inputDuringWork()
     QApplication::clipboard()->setText(kClipboard);
 
     // Even this small table's work shows the progress window at once.
-    LongWork::setWindowDelayMs(0);
+    LongWork::Timing timing;
+    timing.windowDelayMs = 0;
+    LongWork::setTiming(timing);
     StdoutCapture capture;
     Intruder intruder(table, capture);
     const bool ran = save ? saveFile(table, saved)
@@ -371,8 +376,10 @@ void tst_LongWork::queuedInputAfterWork()
     InputCounter received(type);
     // Every report serves the event loop, and no progress window comes
     // between the input and the window it was meant for.
-    LongWork::setServeEveryMs(0);
-    LongWork::setWindowDelayMs(std::numeric_limits<qint64>::max());
+    LongWork::Timing timing;
+    timing.serveEveryMs = 0;
+    timing.windowDelayMs = std::numeric_limits<qint64>::max();
+    LongWork::setTiming(timing);
     {
         LongWork work(&window, QStringLiteral("正在克隆所选列"));
         const QPoint at(20, 20);
@@ -432,8 +439,10 @@ void tst_LongWork::progressWindowToAssistiveTools()
 
     // The window shows at once and every report serves the event loop, so
     // that even this small table's work is read several times.
-    LongWork::setWindowDelayMs(0);
-    LongWork::setServeEveryMs(0);
+    LongWork::Timing timing;
+    timing.windowDelayMs = 0;
+    timing.serveEveryMs = 0;
+    LongWork::setTiming(timing);
     ProgressReader reader(table);
     const bool withFile = command == QStringLiteral("导入csv文件") || command == QStringLiteral("保存csv文件");
     QList<ModalScript::Step> after;
@@ -495,8 +504,10 @@ void tst_LongWork::progressWindowAnnounced()
     QList<Activation> duringWork;
     bool activeDuringWork = false;
     {
-        LongWork::setWindowDelayMs(0);
-        LongWork::setServeEveryMs(0);
+        LongWork::Timing timing;
+        timing.windowDelayMs = 0;
+        timing.serveEveryMs = 0;
+        LongWork::setTiming(timing);
         LongWork work(&window, QStringLiteral("正在导入 a.csv"));
         // The work serves the event loop until the desktop has made the
         // progress window active and it was announced, or time runs out.

@@ -247,7 +247,9 @@ void tst_SlowDisk::saveLeftWhenTheDiskStopsAnswering()
     writeBytes(target, oldBytes);
     windowThread = pid_t(syscall(SYS_gettid));
     heldFolder = QFile::encodeName(QDir(dir.path()).canonicalPath());
-    LongWork::setStallDelayMs(300);
+    LongWork::Timing timing;
+    timing.stallDelayMs = 300;
+    LongWork::setTiming(timing);
 
     Table table;
     table.show();
@@ -277,7 +279,7 @@ void tst_SlowDisk::saveLeftWhenTheDiskStopsAnswering()
                                     {steps::acceptFileDialog(target), steps::acceptMessageBox(nullptr, nullptr),
                                      steps::acceptMessageBox(&title, &text)});
     watcher.stop();
-    LongWork::setStallDelayMs(10000);
+    LongWork::setTiming({});
 
     QVERIFY(ran);
     QVERIFY(escapeTried);

@@ -152,12 +152,14 @@ void tst_SavedFile::waitsForShortLivedOpener()
     const HANDLE held = CreateFileW(native(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     QVERIFY(held != INVALID_HANDLE_VALUE);
     bool refused = false;
-    fileio::NewFile file(path, {}, [&](const QString &besidePath, filereplace::Failure *failure) {
+    fileio::NewFileOptions options;
+    options.open = [&](const QString &besidePath, filereplace::Failure *failure) {
         std::unique_ptr<filereplace::FileBeside> beside = filereplace::openBeside(besidePath, failure);
         if (beside)
             beside = std::make_unique<LetsGoWhenRefused>(std::move(beside), held, &refused);
         return beside;
-    });
+    };
+    fileio::NewFile file(path, {}, options);
     QVERIFY(file.write(kNew));
     file.commit();
     if (!refused)

@@ -731,9 +731,11 @@ void tst_WindowsReplace::servedWhileTheDiskWaits()
     };
     bool failed = true;
     {
-        fileio::NewFile file(kShownPath, waiting, [&](const QString &path, filereplace::Failure *failure) {
+        fileio::NewFileOptions options;
+        options.open = [&](const QString &path, filereplace::Failure *failure) {
             return createBeside(model, path, kPath, failure);
-        });
+        };
+        fileio::NewFile file(kShownPath, waiting, options);
         QVERIFY(file.write(kNewBytes));
         file.commit();
         failed = file.failed();

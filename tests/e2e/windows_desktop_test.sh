@@ -5,7 +5,8 @@
 # the clipboard (wine shares the X clipboard).
 #
 # Usage (DISPLAY and WINEPREFIX set, as scripts/windows/with-wine does):
-#   tests/e2e/windows_desktop_test.sh PATH/TO/orvanel.exe
+#   tests/e2e/windows_desktop_test.sh PATH/TO/orvanel.exe PATH/TO/keyboard_focus.exe
+# (keyboard_focus.exe: tests/windows/keyboard_focus.cpp, built beside the tests)
 #
 # Prints PASS or FAIL for every scenario and "N passed, M failed" at the end;
 # exits non-zero when a scenario failed. The scenarios run in order against
@@ -13,8 +14,9 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
-(($# == 1)) || { echo "usage: $0 PATH/TO/orvanel.exe" >&2; exit 2; }
+(($# == 2)) || { echo "usage: $0 PATH/TO/orvanel.exe PATH/TO/keyboard_focus.exe" >&2; exit 2; }
 program=$(realpath "$1")
+keyboard_focus=$(realpath "$2")
 [[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} ]] || { echo "$0: DISPLAY and WINEPREFIX must be set" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in wine winepath xdotool xclip xwininfo; do
@@ -62,13 +64,23 @@ in_menu() {
     poll 5 window_gone "$menu" || fail "the context menu stayed open after the keys $*"
 }
 
-# Types the file name into the file dialog and presses Enter.
+# Where typed keys go: the foreground window's title and the class of its
+# control with the keyboard focus. Wine without a window manager leaves the X
+# input focus at PointerRoot, so only Windows can tell.
+keyboard_focus() { wine "$keyboard_focus" 2>/dev/null; }
+
+# Types the file name into the file dialog and presses Enter, once the
+# dialog's file name field has the keyboard focus: its X window can be shown
+# before wine has made the dialog the foreground window, and keys typed then
+# go to the main window.
 answer_dialog() {
     local dialog
     find_dialog() { find_named "选取文件"; }
+    focus_in_dialog() { [[ $(keyboard_focus) == "选取文件"$'\t'Edit ]]; }
     poll 15 find_dialog >/dev/null || fail "the file dialog did not appear"
     dialog=$(find_dialog)
-    sleep 0.5
+    poll 15 focus_in_dialog ||
+        fail "the file dialog did not get the keyboard focus (title and focused control: $(keyboard_focus))"
     x type --delay 20 "$1"
     x key Return
     poll 10 window_gone "$dialog" || fail "the file dialog stayed open after typing $1 and Enter"

@@ -14,7 +14,8 @@
 # archive: the same documents, and orvanel.exe needs no DLL but Windows' own
 # and starts from the unpacked folder.
 #
-# Usage: tests/windows/installer_test.sh SETUP_EXE [ZIP]
+# Usage: tests/windows/installer_test.sh --keyboard-focus KEYBOARD_FOCUS_EXE SETUP_EXE [ZIP]
+#   KEYBOARD_FOCUS_EXE: tests/windows/keyboard_focus.cpp, built beside the tests
 # Environment: WINEPREFIX (default: a fresh prefix, removed afterwards),
 # DISPLAY (default: a virtual screen of its own).
 set -uo pipefail
@@ -22,7 +23,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/xsession.sh"
 "$here/../../scripts/install-deps" wine wine64 xvfb xauth x11-utils xdotool icoutils unzip binutils-mingw-w64-x86-64 python3 >&2 || exit 1
 
-(($# >= 1 && $# <= 2)) || { echo "usage: $0 SETUP_EXE [ZIP]" >&2; exit 2; }
+usage="usage: $0 --keyboard-focus KEYBOARD_FOCUS_EXE SETUP_EXE [ZIP]"
+[[ ${1:-} == --keyboard-focus && -n ${2:-} ]] || { echo "$usage" >&2; exit 2; }
+keyboard_focus=$(realpath "$2")
+shift 2
+(($# >= 1 && $# <= 2)) || { echo "$usage" >&2; exit 2; }
 setup=$(realpath "$1")
 archive=${2:+$(realpath "$2")}
 
@@ -195,6 +200,11 @@ opens_its_window() { # UNIX_PATH_OF_EXE
     ((found == 0)) && grep -q '^installer-check' "$scratch/stdout"
 }
 
+# Where typed keys go: the foreground window's title and the class of its
+# control with the keyboard focus (wine without a window manager leaves the
+# X input focus at PointerRoot).
+keyboard_focus() { wine "$keyboard_focus" 2>/dev/null; }
+
 # The program's windows on the screen; wine names their X class after the
 # executable.
 program_window_named() { # NAME
@@ -217,20 +227,24 @@ dialog_opens_in() { # LNK UNIX_PATH_OF_EXE FOLDER
     main_window() { program_window_named OrvanelV; }
     context_menu() { find_popup --class '^orvanel\.exe$'; }
     file_dialog() { program_window_named 选取文件; }
+    # Its X window can be shown before wine has made it the foreground
+    # window; keys typed then go to the main window.
+    focus_in_dialog() { [[ $(keyboard_focus) == 选取文件$'\t'Edit ]]; }
     chosen() { grep -Fxqi -- "$expected" <<<"$(tr -d '\r' <"$scratch/stdout")"; }
     if poll 30 main_window >/dev/null; then
         main=$(main_window)
         xdotool mousemove --window "$main" 300 200 click 3
         if poll 10 context_menu >/dev/null; then
             xdotool key Down Return # 导入csv文件, the only entry before a file is loaded
-            if poll 15 file_dialog >/dev/null; then
-                sleep 0.5
+            if ! poll 15 file_dialog >/dev/null; then
+                echo "  the file dialog did not appear"
+            elif ! poll 15 focus_in_dialog; then
+                echo "  the file dialog did not get the keyboard focus (title and focused control: $(keyboard_focus))"
+            else
                 xdotool type --delay 20 "$(basename "$probe")"
                 xdotool key Return
                 # A dialog that opened elsewhere finds no such file and stays.
                 poll 10 chosen && status=0 || echo "  the dialog did not find $(basename "$probe") in $3"
-            else
-                echo "  the file dialog did not appear"
             fi
         else
             echo "  the context menu did not appear"

@@ -280,17 +280,16 @@ void tst_SaveFaults::interruptedSaveKeepsFile()
     const QString path = QDir(folder).filePath(QStringLiteral("table.csv"));
     writeBytes(path, kOldFile);
 
-    // Another process saves 512 MiB over the file, the way the editor saves,
-    // and is killed once its write is under way.
+    // Another process saves 64 MiB over the file, the way the editor saves,
+    // and is killed once its write is under way: it says so after its first
+    // block and writes no more until its standard input closes.
     QProcess writer;
-    writer.start(QStringLiteral(WRITEFILE_HELPER), {path, QStringLiteral("512")});
+    writer.start(QStringLiteral(WRITEFILE_HELPER), {path, QStringLiteral("64")});
     QVERIFY(writer.waitForStarted(10000));
-    QString temporary;
-    for (int polls = 0; polls < 60000 && temporary.isEmpty() && writer.state() == QProcess::Running; ++polls) {
-        temporary = openFileIn(writer.processId(), folder);
-        if (temporary.isEmpty())
-            writer.waitForFinished(1);
+    while (!writer.canReadLine() && writer.waitForReadyRead(60000)) {
     }
+    QVERIFY2(writer.readLine() == "writing\n", writer.readAllStandardError().constData());
+    const QString temporary = openFileIn(writer.processId(), folder);
     writer.kill();
     QVERIFY(writer.waitForFinished(10000));
     QVERIFY2(!temporary.isEmpty(), writer.readAllStandardError().constData());

@@ -21,8 +21,9 @@ using windowsconsole::Slot;
 namespace {
 
 // A process and the console of the process that started it:
-// - AttachConsole puts new console handles into all three standard slots
-//   (unless the process was started with handles of its own given);
+// - AttachConsole puts new console handles into all three standard slots,
+//   or, in a process started with handles of its own given
+//   (STARTF_USESTDHANDLES), only into the slots left empty;
 // - FreeConsole closes the handles attaching put there and leaves their
 //   values in the slots;
 // - both reset the table of Ctrl+C handlers, and Ctrl+C typed in a console
@@ -48,6 +49,7 @@ public:
 
     bool attached = false;
     bool parentHasConsole = true;
+    bool givenHandles = false; // started with STARTF_USESTDHANDLES
     bool handlerInstalled = false;
     bool ended = false;      // by an interrupt it did not take
     QString console;         // what the parent's console shows
@@ -130,9 +132,14 @@ public:
         attached = true;
         ++attachCount;
         handlerInstalled = false;
-        attachedHandles = {open(Kind::ConsoleInput), open(Kind::ConsoleOutput), open(Kind::ConsoleOutput)};
-        for (int i = 0; i < 3; ++i)
-            slotValues[i] = attachedHandles[i];
+        attachedHandles.clear();
+        const Kind kinds[3] = {Kind::ConsoleInput, Kind::ConsoleOutput, Kind::ConsoleOutput};
+        for (int i = 0; i < 3; ++i) {
+            if (givenHandles && slotValues[i] != nullptr)
+                continue;
+            slotValues[i] = open(kinds[i]);
+            attachedHandles.push_back(slotValues[i]);
+        }
         return Attach::Attached;
     }
     void freeConsole() override
@@ -144,6 +151,7 @@ public:
         handlerInstalled = false;
         for (Handle handle : attachedHandles)
             closeHandle(handle);
+        attachedHandles.clear();
     }
     void ignoreInterrupts() override { handlerInstalled = true; }
     Handle openConsoleOutput() override
@@ -286,6 +294,7 @@ void tst_WindowsConsole::linesReachTheConsoleAndNoOtherHandle()
     QFETCH(bool, givenClosedValue);
 
     DocumentedConsole windows;
+    windows.givenHandles = attachedAtStart || givenClosedValue;
     if (attachedAtStart) {
         windows.attachTo(DocumentedConsole::kParentId);
         windows.setSlot(Slot::Output, nullptr);
@@ -386,6 +395,7 @@ void tst_WindowsConsole::writeSaysWhetherAnythingWasWritten()
 
     DocumentedConsole windows;
     windows.parentHasConsole = parentHasConsole;
+    windows.givenHandles = given >= 0;
     if (given >= 0) {
         const Handle handle = windows.open(DocumentedConsole::Kind(given));
         windows.setSlot(Slot::Output, handle);
@@ -410,6 +420,7 @@ void tst_WindowsConsole::writeSaysWhetherAnythingWasWritten()
 void tst_WindowsConsole::redirectedOutputIsNeverAttached()
 {
     DocumentedConsole windows;
+    windows.givenHandles = true;
     const Handle file = windows.open(DocumentedConsole::Kind::File);
     windows.setSlot(Slot::Output, file);
     windowsconsole::Writer writer(windows);

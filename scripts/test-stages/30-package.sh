@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian and its AppStream
-# metainfo with appstreamcli, builds it once more in another folder to check
-# that the same commit gives the same bytes, installs it, checks the
-# installed program, desktop entry, icons and documents, and removes the
-# package again.
+# metainfo with appstreamcli, installs it, checks the installed program,
+# desktop entry, icons and documents, and removes the package again. That a
+# second build in another folder gives the same bytes, 60-release.sh checks
+# on the two releases it makes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/install-deps $(cat scripts/build-packages.txt) dpkg-dev desktop-file-utils file lintian appstream git
@@ -27,13 +27,10 @@ build_deb() {
     echo "${debs[0]}"
 }
 deb=$(build_deb build-package)
-second_build=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-package.XXXXXX")
-second_deb=$(build_deb "$second_build/build")
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 remove_package() {
-    rm -rf "$second_build"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq "$package" >/dev/null || true
 }
 trap remove_package EXIT
@@ -112,7 +109,6 @@ check "the installed desktop entry is valid" desktop-file-validate /usr/share/ap
 check "the scalable icon is installed" icon_installed scalable/apps/orvanel.svg "SVG"
 check "the 48x48 icon is installed" icon_installed 48x48/apps/orvanel.png "PNG image data, 48 x 48"
 check "the 256x256 icon is installed" icon_installed 256x256/apps/orvanel.png "PNG image data, 256 x 256"
-check "a second build in another folder gives the same package, byte for byte" cmp "$deb" "$second_deb"
 
 echo "package: $passed passed, $failed failed"
 ((failed == 0))

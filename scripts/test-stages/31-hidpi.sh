@@ -9,8 +9,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/screenshot
-prepare
+install_tools
 scripts/install-deps x11-xserver-utils
+# The editor that scripts/test and the desktop stage built, not one more
+# build of it in scripts/screenshot's folder.
+build=$PWD/build
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$build" --target orvanel
 
 # measure RUN DPI [NAME=VALUE...]: shows the editor on a screen with that
 # Xft.dpi, with that extra environment, opens its context menu, and records

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release twice, into two folders, and checks that it holds every
-# file and that both runs gave the same bytes (the same SHA256SUMS); then a
-# release signed with a certificate made for the test.
+# file and that both runs gave the same bytes (the same SHA256SUMS, and the
+# same Debian package, each built in a folder of its own); then a release
+# signed with a certificate made for the test.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvanel-release-test.XXXXXX")
@@ -28,6 +29,13 @@ if cmp -s "$scratch/first/SHA256SUMS" "$scratch/second/SHA256SUMS"; then
 else
     echo "FAILED: two releases of the same commit differ:" >&2
     diff "$scratch/first/SHA256SUMS" "$scratch/second/SHA256SUMS" >&2 || true
+    failed=1
+fi
+deb=orvanel_$version-1_amd64.deb
+if cmp "$scratch/first/$deb" "$scratch/second/$deb"; then
+    echo "ok: a second build in another folder gives the same Debian package, byte for byte"
+else
+    echo "FAILED: a second build in another folder gives another Debian package" >&2
     failed=1
 fi
 cat "$scratch/first/SHA256SUMS"

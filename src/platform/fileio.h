@@ -51,14 +51,10 @@ struct ReadOptions {
     qsizetype blockBytes = kBytesPerReport;        // read at a time
 };
 
-// Reads the whole file into pieces cut after line ends. The look-up, the
-// open and every read run on a DiskThread while the calling thread waits,
-// calling progress with the bytes read of the file's size. Refused: a path
-// that is not a regular file, a line longer than csvformat::kMaxLineBytes,
-// and a file whose size changes while it is read or that cannot be read to
-// its end, so that what is read is the whole file. Once the size is known,
-// sizeRefused is asked on the calling thread, and true from it refuses the
-// file before anything is read.
+// Reads the whole file into pieces cut after line ends, every call on it on
+// a DiskThread while the calling thread waits, calling progress. Once the
+// size is known, and before anything is read, sizeRefused is asked on the
+// calling thread. The pieces are the whole file or nothing (ReadFailure).
 ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused,
                     const Progress &progress = {}, const ReadOptions &options = {});
 
@@ -69,31 +65,14 @@ struct NewFileOptions {
     Opener open; // filereplace::openBeside when not set
 };
 
-// A file written in pieces beside the path, flushed to the disk and then put
-// in place, so that a failed write leaves whatever was at the path
-// untouched. A NewFile that is not committed leaves nothing behind when it
-// ends. The exceptions are Windows taking the old file away and then
-// refusing the new one its name, and another program holding the new file
-// after a failure until it can no longer be removed: the new file then
-// stays beside the path, and failure() says where.
-//
-// Every call on the file is made on a DiskThread, so that a slow disk, a
-// share or another program holding a file never holds up the window: the
-// calling thread only waits, calling the Progress given, for the opening,
-// while more than two pieces are still to be written, for the flush, for
-// putting in place and for the removal. Should that Progress throw (the user
-// stopped waiting for a disk that no longer answers), the exception goes to
-// the caller and no call that is still queued is made: the call that does
-// not return keeps the file, and removes it should it ever return, unless it
-// is the rename itself, which may then still put the file in place.
-//
-// Where the filesystem has unnamed files (O_TMPFILE on Linux), the new file has no name until it is put in place, so a process
-// killed mid-write leaves nothing behind. Elsewhere it is "NAME.XXXXXX" (six random
-// letters or digits) and outlives a killed process. Those are not cleaned up
-// by a later save: a user's own "table.csv.backup" or "table.csv.old123" has
-// the same shape, and nothing tells the editor's leftovers from them. What
-// surrounds the old file stays: its mode and link on Linux, its permissions,
-// attributes and streams on Windows (filereplace.h).
+// A file written in pieces beside the path (filereplace::FileBeside),
+// flushed and then put in place, so that a failure leaves the path as it
+// was; one not committed leaves nothing behind, unless failure() names
+// where the new file stays. Every call on the file is made on a DiskThread
+// while the calling thread waits, calling `waiting`. Should `waiting` throw
+// (the user stopped waiting), the exception goes to the caller, the calls
+// still queued are dropped, and the one that does not return keeps the file
+// and removes it should it return, unless it is the rename itself.
 class NewFile
 {
 public:

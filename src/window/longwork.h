@@ -12,19 +12,13 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-// Keeps the window alive while a load, a save or a command on a large table
-// runs on the GUI thread: a wait cursor at once and, once the work has taken
-// half a second, a window-modal QDialog titled "请稍候" with a QProgressBar.
-// Progress reports run QCoreApplication::processEvents every 50 ms from the
-// start, so the desktop never takes the program for hung and assistive tools
-// get their answers, while real input stays queued for after the work. An
-// event filter on qApp refuses any input sent to a widget directly and every
-// QCloseEvent: the progress window cannot be dismissed, and a request to
-// close the main window is carried out once the command has returned.
-// There is no cancel button: a half-filled grid would be worse than waiting.
-// Work that only waits on a disk may be left instead (allowStopWhenStalled):
-// once it has not moved for a while, the progress window offers to stop
-// waiting, and takes input for that button alone.
+// Keeps the window served while a load, a save or a command runs on the GUI
+// thread: a wait cursor, and after a moment a window-modal QDialog titled
+// "请稍候" with a QProgressBar. Progress reports serve the event loop
+// (QCoreApplication::processEvents) but keep user input out, refuse every
+// QCloseEvent, and close the main window once the command has returned if
+// that was asked meanwhile. No cancel: a half-filled grid would be worse.
+// Work that only waits on a disk may be left (allowStopWhenStalled).
 class LongWork : public QObject
 {
 public:

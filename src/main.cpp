@@ -15,8 +15,7 @@ int main(int argc, char *argv[])
 {
     prepareStandardStreams();
 
-    // The command line is read before the QApplication exists, so that
-    // a bad option ends the program before anything of the desktop is touched.
+    // Before the QApplication: a bad option ends the program before the desktop is touched.
     QStringList arguments = programArguments(argc, argv);
     const QString programName = arguments.isEmpty() ? QString() : QFileInfo(arguments.takeFirst()).fileName();
     const CommandLine commandLine = CommandLine::parse(programName, arguments);
@@ -41,8 +40,7 @@ int main(int argc, char *argv[])
     Table window;
     window.show();
     const int status = app.exec();
-    // The last lines go out to a reader that reads them; one that has stopped
-    // reading does not keep the program from ending.
+    // The last lines, unless the reader has stopped reading.
     consoleout::waitUntilWritten();
     return status;
 }

@@ -5,26 +5,22 @@
 
 namespace {
 
-// Page faults are what a large table costs most, above all in a virtual
-// machine, where touching a fresh page is dear: 2 MiB pages where the system
-// offers them, and freed memory given back after a second rather than after
-// a few milliseconds, for a load frees and refills blocks of many megabytes
-// at once. The benchmark's "fresh memory" table and its end-to-end load
-// with and without them (bench/README.md) are what this is kept for.
+// Fewer page faults, a large table's main cost: large OS pages where offered,
+// and freed memory returned after a second rather than at once, as a load
+// frees and refills large blocks. Why: bench/README.md ("fresh memory", and
+// the run of the allocator's two settings).
 const bool tuned = [] {
     mi_option_set(mi_option_decommit_delay, 1000);
 #ifndef _WIN32
-    // Windows gives large pages only to accounts with the right to lock
-    // pages in memory, and then keeps them locked: never paged out nor
-    // given back while the program runs.
+    // Windows gives large pages only to accounts that may lock pages in
+    // memory, and keeps them locked: never paged out or given back.
     mi_option_enable(mi_option_large_os_pages);
 #endif
     return true;
 }();
 
-// Both blocks of a grid's item come from mimalloc here, on Windows too (new
-// and delete), which rounds them less than the C library does
-// (gridmemory::itemBytes; README.md, "Large files").
+// Both blocks of an item come from mimalloc here, Windows too, which rounds
+// them less than the C library (gridmemory::itemBytes; README.md, "Large files").
 const bool gridFigure = [] {
     gridmemory::itemBytes = 68;
     return true;

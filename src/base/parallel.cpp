@@ -15,9 +15,8 @@ int threadCount()
 void forEachIndex(int count, const std::function<void(int index, bool onCallingThread)> &work)
 {
     const int threads = std::max(1, std::min(count, threadCount()));
-    // Made before any thread starts: nothing below allocates while one runs
-    // but the threads themselves, whose start may fail for want of memory
-    // as well as of threads; their share is then the calling thread's.
+    // Allocated before any thread starts. A thread that cannot start (no
+    // memory or threads) leaves its share to the calling thread.
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
     std::vector<std::thread> others;
     others.reserve(size_t(threads));

@@ -9,12 +9,10 @@ namespace parallel {
 // The threads that such work is spread over: one a core, at least one.
 int threadCount();
 
-// Calls work(index, onCallingThread) for every index from 0 to count - 1,
-// each once, on up to threadCount() threads; the calling thread takes index
-// 0 and every threadCount()-th after it, so it gets the first piece. Only the
-// calling thread may report progress or touch anything outside the work. An
-// exception thrown by the work is thrown again here, once every thread has
-// stopped.
+// Calls work(index, onCallingThread) once for each index below count on up to
+// threadCount() threads; the calling thread takes index 0 and every
+// threadCount()-th after it. Only it may report progress or touch anything
+// outside the work. The work's exception is rethrown once all threads stopped.
 void forEachIndex(int count, const std::function<void(int index, bool onCallingThread)> &work);
 
 } // namespace parallel

@@ -12,41 +12,33 @@
 #include <string_view>
 #include <vector>
 
-// The one dialect the editor reads and writes: one row per line, fields cut at
-// every comma, no quoting or escaping. The first line is the header and sets
-// the column count; later lines may have fewer fields but not more.
-//
-// A loaded file stays in its own bytes: a comma, CR and LF never occur inside
-// a UTF-8 or GBK character, so the bytes are cut into lines and fields as they
-// are, and a field is decoded only when its text is wanted.
+// The one dialect: a row per line, fields cut at every comma, no quoting. The
+// header line sets the column count; later lines may have fewer fields, not
+// more. Rows stay in the file's bytes (a comma, CR or LF is never inside a
+// UTF-8 or GBK character); a field is decoded only when its text is wanted.
 namespace csvformat {
 
 enum class Encoding { Utf8, Gbk };
 
-// A file's bytes in pieces, each but the last ending just after a line end,
-// so that no line spans two: no one QByteArray need hold a large file.
+// A file's bytes in pieces, each but the last ending just after a line end.
 using FileBytes = std::vector<QByteArray>;
 
-// The size of a piece as a file is read; a piece grows past it to reach the
-// end of a long line.
+// A piece's size as a file is read; a long line makes its piece larger.
 constexpr qsizetype kPieceBytes = qsizetype(64) << 20;
 // The longest line, so that any of its fields decodes into one QString.
 constexpr qsizetype kMaxLineBytes = qsizetype(qtlimits::kMaxStringUnits);
 
-// Joins the blocks of a file, as they are read, into FileBytes. A piece is
-// cut after an LF, or after a CR that is followed by something else than an
-// LF, so that CR LF stays one line end.
+// Joins a file's blocks, as they are read, into FileBytes, cutting after an LF
+// or a CR not followed by LF, so that CR LF stays one line end.
 class PieceCutter
 {
 public:
-    // expectedSize, the file's size as far as it is known (0 when not), keeps
-    // the last piece no larger than it needs to be.
+    // expectedSize (0 when unknown) keeps the last piece no larger than needed.
     explicit PieceCutter(qint64 expectedSize, qsizetype pieceBytes = kPieceBytes);
 
     // Where the next bytes read go, and how many fit there (at least one).
     char *room(qsizetype *size);
-    // `got` bytes were put in the room; false when a line is longer than
-    // kMaxLineBytes.
+    // `got` bytes were put in the room; false when a line exceeds kMaxLineBytes.
     bool add(qsizetype got);
     // The pieces of everything added; false when a line is too long.
     bool finish(FileBytes *pieces);
@@ -63,9 +55,9 @@ private:
     FileBytes done;
 };
 
-// The whitespace stripped from both ends of a file's text before it is cut
-// into lines: QChar::isSpace's set in Qt 5.15 and U+001C..U+001F, fixed here
-// rather than left to the Unicode tables of the Qt in use. U+FEFF is not in it.
+// What is trimmed from both ends of a file's text: QChar::isSpace's set in
+// Qt 5.15 and U+001C..U+001F, spelled out so that another Qt cannot change it.
+// Not U+FEFF.
 bool isTrimmedWhitespace(char32_t c);
 
 enum class ParseError { None, NotText, TooFewLines, TooManyFields, TooManyCells, Refused };
@@ -86,14 +78,13 @@ void forEachField(std::string_view line, FieldFound &&fieldFound)
 }
 
 struct ParseResult;
-// Whether a table of that many rows, columns and fields (the cells that get
-// an item) is to be made.
+// Whether to make rows of that shape: rows, the header's columns, and the
+// fields all rows hold (a short row holds fewer than columns).
 using ShapeAccepted = std::function<bool(qint64 rows, int columns, qint64 fields)>;
 ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, const ShapeAccepted &accept);
 
-// The rows of a parsed file, header first, kept as the file's bytes and the
-// place where each line starts: a loaded table costs no string per field,
-// and copies of it share the bytes.
+// The rows of a parsed file, header first, kept as the file's bytes and where
+// each line starts: no string per field, and copies share the bytes.
 class Rows
 {
 public:
@@ -124,10 +115,8 @@ private:
     std::shared_ptr<const Data> data_;
 };
 
-// The fields of rows, by row and column. It remembers where the field it
-// last gave ends and where every 64th field of its row starts, so that
-// reading a row's fields in order costs one pass over its line, and in any
-// order no more than a pass and 64 fields each.
+// The fields of rows, by row and column: reading a row's fields in order costs
+// one pass over its line, in any order at most a pass and kMarkEvery fields each.
 class FieldReader
 {
 public:
@@ -138,7 +127,7 @@ public:
     std::string_view field(int row, int column);
     // Its text, valid until the next call.
     QStringView text(int row, int column);
-    // The text of the cell numbered row * columnCount() + column.
+    // The text of field number row * columnCount() + column.
     QStringView cellText(quint32 cell)
     {
         const quint32 columns = quint32(rows_.columnCount());
@@ -161,22 +150,19 @@ struct ParseResult {
     ParseError error = ParseError::None;
     Rows rows;             // header first; empty unless error is None
     int columnCount = 0;   // the header's field count
-    qint64 fieldCount = 0; // the fields of all rows: the cells that get an item
+    qint64 fieldCount = 0; // the fields all rows hold
 };
 
-// Takes the bytes as strict UTF-8, else as strict GBK (NotText when they are
-// neither), trims them of isTrimmedWhitespace, cuts them into lines and
-// fields and checks the line count, the widths and that rows times columns
-// stay within maxCells; then asks accept (Refused when it says no) before
-// the rows are made. The rows keep the pieces. Large pieces are worked on
-// side by side; progress is reported from the calling thread.
+// Takes the bytes as strict UTF-8, else strict GBK (else NotText), trims them,
+// cuts lines and fields, checks the line count, the widths and rows x columns
+// against maxCells, then asks accept (Refused on no). The rows keep the pieces.
+// Pieces are worked on side by side; progress comes from the calling thread.
 constexpr qint64 kNoCellLimit = qint64(1) << 62;
 ParseResult parse(FileBytes pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit,
                   const ShapeAccepted &accept = {});
 
-// Builds the text of a file a field at a time: each row's fields joined
-// with ",", the rows with LF, nothing after the last row. A long text is
-// taken in pieces: dropping the text built so far keeps the place in it.
+// Builds a file's text a field at a time: fields joined with ",", rows with LF,
+// nothing after the last. dropText() lets a long text be taken in pieces.
 class TextBuilder
 {
 public:

@@ -7,21 +7,16 @@
 #include <QString>
 #include <QStringView>
 
-// Strict conversions between file bytes and text. A decoder gives no text at
-// all when a single byte sequence is not valid in its encoding; an encoder
-// gives no bytes when a single character has no code in its encoding.
-// Nothing is ever replaced, dropped or guessed.
+// Strict conversions between file bytes and text: one invalid sequence or
+// unencodable character fails the whole call; nothing is replaced or guessed.
 namespace textcodec {
 
-// UTF-8 as the Unicode standard defines it: overlong forms, encoded
-// surrogates, code points above U+10FFFF and sequences cut short are
-// invalid. A byte-order mark is an ordinary character (U+FEFF).
-// GBK as published: single bytes 0x00..0x7F, and a lead byte 0x81..0xFE with
-// a trail byte 0x40..0xFE (not 0x7F) that the GBK table assigns. The single
-// byte 0x80 and the user-defined areas are no characters.
-//
-// The decoders replace text with the decoded bytes, reusing its room; CR LF
-// and lone CR come out as LF. On failure text is left empty.
+// UTF-8 as Unicode defines it: overlong forms, encoded surrogates, code points
+// above U+10FFFF and cut sequences are invalid; a BOM is a plain U+FEFF.
+// GBK as published: bytes 0x00..0x7F, and a lead 0x81..0xFE with a trail
+// 0x40..0xFE (not 0x7F) that the GBK table assigns; 0x80 and the user-defined
+// areas are no characters. The decoders replace text, reusing its room, with
+// CR LF and lone CR as LF; on failure text is left empty.
 bool decodeUtf8(const char *bytes, qsizetype size, QString &text);
 bool decodeGbk(const char *bytes, qsizetype size, QString &text);
 
@@ -29,16 +24,14 @@ bool decodeGbk(const char *bytes, qsizetype size, QString &text);
 bool isUtf8(const char *bytes, qsizetype size);
 bool isGbk(const char *bytes, qsizetype size);
 
-// The character that starts at p, before end, in bytes that are valid; its
-// length in bytes, 0 when they are not.
+// The length in bytes of the valid character at p (before end), else 0.
 int utf8CharacterAt(const char *p, const char *end, char32_t *character);
 int gbkCharacterAt(const char *p, const char *end, char32_t *character);
 
-// The text encoded after what bytes holds already, so that a text saved in
-// pieces reuses one buffer, each LF written as lineBreak (at most two
-// bytes). A lone surrogate fails in UTF-8, a character outside GBK in GBK;
-// on failure bytes is left as it was, and a surrogate pair cut between two
-// pieces fails: a piece ends after a whole character.
+// Appends the text, encoded, to bytes (one buffer for a text in pieces), each
+// LF as lineBreak (at most two bytes). A lone surrogate fails in UTF-8, a
+// character outside GBK in GBK, and so does a pair cut between two pieces; on
+// failure bytes is left as it was.
 bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
 bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
 

@@ -2,10 +2,9 @@
 
 #include <QTableWidget>
 
-// The Itanium C++ ABI of GCC and Clang (MinGW's too) lays a derived class's
-// members into its base's tail padding, so that a cell costs no more than a
-// QTableWidgetItem. MSVC does not: there each cell takes 8 bytes more, and
-// the memory estimates are that much short (an MSVC build is not tested).
+// GCC and Clang (the Itanium ABI, MinGW's too) put CellItem's member in
+// QTableWidgetItem's tail padding; MSVC does not, and there a cell costs more
+// than gridmemory counts (README.md, "Building for Windows").
 #if defined(__GNUC__) || defined(__clang__)
 static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem),
               "a loaded field's offset fits in the base class's tail padding");

@@ -8,8 +8,7 @@
 #include <QStringView>
 #include <QTableWidgetItem>
 
-// What the grid a loaded item is in gives it: the rows of the file loaded
-// into the grid, and the text of a cell of them.
+// What a grid gives its loaded items: the loaded rows and a cell's text.
 class LoadedText
 {
 public:
@@ -19,15 +18,11 @@ public:
 };
 Q_DECLARE_INTERFACE(LoadedText, "orvanel.LoadedText")
 
-// A field of a loaded file is not copied: the item holds only the number of
-// its cell in the loaded table (row times columns plus column, below
-// Grid::kMaxCells), in QTableWidgetItem's tail padding, so a loaded cell
-// costs no more than a bare QTableWidgetItem. An item that the user edits,
-// or that a command makes with a text of its own, keeps its text in
-// QTableWidgetItem's role values, as any item does, and setData still
-// emits the model's dataChanged. A loaded item reads its text through the
-// LoadedText of its grid (QTableWidgetItem::tableWidget), so it shows
-// nothing while out of one.
+// A loaded item copies no field: it holds its cell's number in the loaded table
+// (below Grid::kMaxCells) in QTableWidgetItem's tail padding, and reads its text
+// through its grid's LoadedText (QTableWidgetItem::tableWidget), so it shows
+// nothing out of one. An edited or command-made item keeps its text in the role
+// values as any item does; setData emits dataChanged as usual.
 class CellItem : public QTableWidgetItem
 {
 public:

@@ -13,8 +13,7 @@
 
 namespace {
 
-// Which old row (or column) each new one comes from when some are removed;
-// the order of the kept ones does not change.
+// Which old row (or column) each new one comes from when some are removed.
 class Renumbering
 {
 public:
@@ -38,14 +37,11 @@ public:
     bool kept(int old) const { return keptBefore[old + 1] > keptBefore[old]; }
     int renumbered(int old) const { return keptBefore[old]; }
 
-    // The new span that the kept ones of old..oldLast become; empty when
-    // none is kept.
+    // The new span of the kept ones of old..oldLast; empty when none is kept.
     QPair<int, int> span(int old, int oldLast) const { return {keptBefore[old], keptBefore[oldLast + 1] - 1}; }
 
-    // Where the current cell goes when its row or column is removed: the
-    // nearest kept one before it, else the first kept one, else none, as
-    // QItemSelectionModel moves it when they are removed one at a time from
-    // the last to the first.
+    // Where a removed current row or column goes: as QItemSelectionModel moves
+    // it when they are removed one at a time from the last.
     int replacementFor(int old) const
     {
         if (keptBefore[old] > 0)
@@ -58,8 +54,7 @@ private:
     QVector<int> sourceNumbers;
 };
 
-// The QHeaderView sections whose size differs from the default, under their
-// new numbers.
+// The QHeaderView sections not of the default size, under their new numbers.
 QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumbering &numbers, int oldCount)
 {
     QVector<QPair<int, int>> sizes; // new number, size
@@ -72,13 +67,12 @@ QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumb
     return sizes;
 }
 
-// A few runs of adjacent rows are removed one run at a time, as
-// QTableWidget::removeRow removes them; more are cheaper in one rebuild.
+// Up to this many runs of adjacent rows are removed run by run; more are
+// cheaper in one rebuild.
 constexpr int kRunsRemovedDirectly = 32;
 
-// New items with the texts of cells, in order, made before the grid changes:
-// running out of memory while they are made leaves the grid as it was.
-// Copies not taken are deleted with it.
+// Copies of cells, made before the grid changes so that std::bad_alloc leaves
+// it as it was; copies not taken are deleted with it.
 class ItemCopies
 {
 public:
@@ -113,10 +107,9 @@ Grid::Grid(int rows, int columns, QWidget *parent)
 
 void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &progress)
 {
-    // The earlier table's items leave the grid first, to be deleted on the
-    // disposal's thread while the new ones are made, and with them every
-    // reference into the text kept for it; the columns are set while there
-    // are no rows, since QTableModel inserts or removes columns row by row.
+    // The old items, and every reference into the old text, go first (deleted
+    // on the disposal's thread meanwhile); columns are set while there are no
+    // rows, as QTableModel changes columns row by row.
     itemtable::renumber(this, {}, {}, removedItems);
     ProgressCount count(progress, qint64(rows.size()) * columnCount);
     loadedFields = csvformat::FieldReader(rows);
@@ -169,8 +162,7 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
     }
 
     const int firstTarget = rows ? rowCount() : columnCount();
-    // Appending at the bottom shifts nothing, so QTableModel::insertRows does
-    // it in one step.
+    // QTableModel::insertRows at the bottom shifts nothing.
     if (rows)
         setRowCount(firstTarget + sources.size());
     else
@@ -227,9 +219,8 @@ void Grid::waitForRemovedItems()
     removedItems.wait();
 }
 
-// The selection, the current cell and the sizes the user gave rows and
-// columns follow their cells; the scroll position stays unless the current
-// cell went.
+// Selection, current cell and section sizes follow their cells; the scroll
+// position stays unless the current cell went.
 void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColumns, const Progress &progress)
 {
     const int oldRowCount = rowCount();
@@ -262,8 +253,7 @@ void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColum
     const int verticalScroll = verticalScrollBar()->value();
     const int horizontalScroll = horizontalScrollBar()->value();
 
-    // Dropping the old selection first spares QItemSelectionModel from
-    // adjusting it range by range as every row and column goes.
+    // Spares QItemSelectionModel adjusting it range by range as rows go.
     selection->clearSelection();
     itemtable::renumber(this, rows.sources(), columns.sources(), removedItems, progress);
 

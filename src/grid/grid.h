@@ -10,28 +10,20 @@
 #include <QList>
 #include <QTableWidget>
 
-// The QTableWidget the editor shows (Table::tableWidget). It owns the text of
-// the file last loaded into it, which its loaded items point into
-// (cellitem.h), and does the work that touches many cells at once.
-// QTableWidget::insertColumn and removeColumn move every later item pointer
-// once per row, and removeRow moves every later pointer, so many rows or any
-// column cost time that grows with the square of the table; these functions
-// move each pointer once instead (itemtable.h). The grid, its selection,
-// current cell, the sizes of its rows and columns, and an open cell editor,
-// which stays on its cell, come out as QTableWidget's own removeRow and
-// removeColumn leave them. Progress is reported only while every cell holds
-// a live item or none. What they allocate of their own (copies, the new
-// table of pointers) they allocate before the grid changes, so that
-// std::bad_alloc leaves the grid as it was; Qt's own growth cannot be
-// caught, so the commands check the memory left first (gridmemory.h).
+// The QTableWidget the editor shows. It keeps the text last loaded, which its
+// items point into (cellitem.h), and works on many cells at once, moving each
+// item pointer once (itemtable.h) where QTableWidget moves every later one per
+// row. The views end up as QTableWidget::removeRow and removeColumn leave them.
+// It allocates before the grid changes, so std::bad_alloc leaves it as it was;
+// Qt's growth cannot be caught, so callers check gridmemory first. Progress is
+// reported only while every cell holds a live item or none.
 class Grid : public QTableWidget, public LoadedText
 {
     Q_OBJECT
     Q_INTERFACES(LoadedText)
 
 public:
-    // QTableModel::tableItems keeps one pointer per cell, rows times
-    // columns, in one QVector.
+    // QTableModel::tableItems keeps a pointer a cell in one QVector.
     static constexpr qint64 kMaxCells = qtlimits::kMaxArrayBytes / qint64(sizeof(void *));
 
     explicit Grid(int rows = 0, int columns = 0, QWidget *parent = nullptr);
@@ -44,28 +36,25 @@ public:
     // The text of a cell of the loaded table, numbered as CellItem numbers it.
     QString loadedField(quint32 cell) const override;
 
-    // An item for every field, an empty cell past the end of a short row;
-    // the items point into the rows' text, which the grid keeps from now on.
+    // An item for every field (none past a short row's end), pointing into the
+    // rows' text, which the grid keeps.
     void fill(const csvformat::Rows &rows, int columnCount, const Progress &progress = {});
 
-    // The cells holding an item in the rows (Qt::Vertical) or the columns
-    // (Qt::Horizontal) of these numbers; -1 names none.
+    // Cells holding an item in these rows (Qt::Vertical) or columns; -1 names none.
     qint64 itemCount(const QList<int> &numbers, Qt::Orientation orientation) const;
 
-    // Appends a copy of each source row (Qt::Vertical) at the bottom, or of
-    // each source column (Qt::Horizontal) at the right, in order; a source
-    // of -1 appends a blank one. Empty cells stay empty in the copy.
+    // Appends a copy of each source row (Qt::Vertical) or column, in order; a
+    // source of -1 appends a blank one. Empty cells stay empty.
     void appendCopies(const QList<int> &sources, Qt::Orientation orientation, const Progress &progress = {});
 
     void appendColumns(int count, const Progress &progress = {});
 
-    // The numbers ascending, without duplicates; numbers that name no row
-    // or column are ignored.
+    // Numbers ascending, without duplicates; those naming nothing are ignored.
     void removeRows(const QList<int> &rows, const Progress &progress = {});
     void removeColumns(const QList<int> &columns, const Progress &progress = {});
 
-    // Removed items are deleted on a thread of their own after the command
-    // has returned; waiting for them makes the memory left what it seems.
+    // Removed items are deleted on a thread after the command returns; wait
+    // for them before measuring the memory left.
     void waitForRemovedItems();
 
 private:

@@ -8,10 +8,9 @@ namespace gridmemory {
 
 namespace {
 
-// A QVector of `count` elements of `elementBytes` as it grows (the Grow
-// option of QArrayData::allocate): the next power of two of bytes above
-// what they and the vector's header take. Windows commits all of it, and
-// refuses what it cannot commit; Linux only what is touched.
+// A QVector as QArrayData::allocate's Grow option sizes it: the next power of
+// two above its elements and header. Windows commits all of it (and refuses
+// what it cannot commit); Linux only what is touched.
 qint64 grownVectorBytes(qint64 count, qint64 elementBytes)
 {
     if (count <= 0)
@@ -48,7 +47,8 @@ qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 colum
     const qint64 oldCells = oldRows * oldColumns;
     const qint64 cells = rows * columns;
     qint64 bytes = newItems * itemBytes;
-    bytes += std::max<qint64>(0, cells - oldCells) * qint64(sizeof(void *)); // the copies, made first
+    // The copies, made before the grid changes.
+    bytes += std::max<qint64>(0, cells - oldCells) * qint64(sizeof(void *));
     if (cells > oldCells)
         bytes += cellTableBytes(cells);
     if (rows > oldRows)

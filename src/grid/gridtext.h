@@ -14,10 +14,9 @@ class Grid;
 class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 
-// The text of a file holding every cell of the grid, rows joined as the
-// file format joins them, an empty cell giving emptyCellText; read a piece
-// at a time, each of about pieceUnits or one field more. The grid must not
-// change while it is read.
+// The grid as a file's text (csvformat's joins, emptyCellText for an empty
+// cell), in pieces of about pieceUnits or one field more. The grid must not
+// change meanwhile.
 class FileText : public csvformat::TextPieces
 {
 public:
@@ -54,11 +53,10 @@ private:
     qsizetype pendingAt = 0;
 };
 
-// The clipboard's text of a range: each cell's text followed by a TAB, each
-// row by an LF; an empty cell gives no text. Its length is counted first,
-// so that the text is made in one allocation of exactly that size. Both
-// the counting and the writing are spread over the cores, a run of rows
-// each; the grid must not change in between.
+// The clipboard's text of a range: each cell's text and a TAB, each row an LF;
+// an empty cell gives no text. Its length is counted first so that the text is
+// one allocation of exactly that size; both passes run over the cores, a run
+// of rows each. The grid must not change in between.
 class RangeText
 {
 public:
@@ -68,8 +66,7 @@ public:
     QString text() const;
 
 private:
-    // Calls work(Grid::cells(), a reader of the run's own, run, first row,
-    // end row) for each run of rows, side by side.
+    // Calls work for each run of rows, side by side, each with its own reader.
     void forEachRun(
         const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow, int endRow)>
             &work) const;

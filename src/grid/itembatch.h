@@ -4,11 +4,9 @@
 class QTableWidget;
 class QTableWidgetItem;
 
-// Places many items in the grid at once: each item goes straight into
-// QTableModel::tableItems (itemtable.h), with the model's signals blocked,
-// and one dataChanged for the whole changed rectangle is emitted when the
-// batch ends, rather than one per item. The grid's size must not change
-// meanwhile.
+// Places many items at once: straight into QTableModel::tableItems
+// (itemtable.h) with the model's signals blocked, and one dataChanged for the
+// changed rectangle when the batch ends. The grid's size must not change.
 class ItemBatch
 {
 public:

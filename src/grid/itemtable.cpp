@@ -3,10 +3,9 @@
 #include <QTableWidget>
 #include <private/qtablewidget_p.h>
 
-// Qt keeps no promise for its private headers from one version to the next:
-// QTableModel's members, and the editors QAbstractItemViewPrivate keeps, are
-// read as Qt 5.15 has them. The Debian package depends on the very Qt it
-// was built against (qtbase-abi-5-15-N).
+// Qt keeps no promise for its private headers: QTableModel and
+// QAbstractItemViewPrivate are read as Qt 5.15 has them, and the Debian package
+// depends on the exact Qt it was built against (qtbase-abi-5-15-N).
 static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSION_CHECK(5, 16, 0),
               "itemtable reads QTableModel and QAbstractItemViewPrivate as Qt 5.15's private headers declare them");
 
@@ -16,9 +15,9 @@ static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSIO
 
 namespace {
 
-// The private members of QTableModel and QTableWidgetItem used here.
-// An explicit instantiation may name a private member (C++17 [temp.explicit]
-// paragraph 14); the friend function it defines hands the member on.
+// Private members of QTableModel and QTableWidgetItem: an explicit
+// instantiation may name them (C++17 [temp.explicit]/14), and its friend
+// function hands the member on.
 template <typename Tag, typename Tag::Type member>
 struct Exposed
 {
@@ -57,8 +56,7 @@ template struct Exposed<VerticalHeaderItems, &QTableModel::verticalHeaderItems>;
 template struct Exposed<ItemView, &QTableWidgetItem::view>;
 template struct Exposed<ItemPrivate, &QTableWidgetItem::d>;
 
-// QAbstractItemModel's protected begin/end calls around a change of shape,
-// which only a model may make.
+// QAbstractItemModel's protected begin/end calls around a change of shape.
 struct ModelNotices : QAbstractItemModel
 {
     using QAbstractItemModel::beginInsertColumns;
@@ -71,8 +69,7 @@ struct ModelNotices : QAbstractItemModel
     using QAbstractItemModel::endRemoveColumns;
 };
 
-// QTableWidgetItemPrivate::id, QTableModel::index's hint for finding the
-// item's pointer without a search.
+// QTableWidgetItemPrivate::id: QTableModel::index's hint, sparing a search.
 void placedAt(QTableWidgetItem *item, int index)
 {
     (item->*memberOf(ItemPrivate()))->id = index;
@@ -99,8 +96,7 @@ int newNumber(const QVector<int> &sources, int old)
     return found == sources.cend() ? -1 : int(found - sources.cbegin());
 }
 
-// An editor (or a widget set with setIndexWidget, isStatic) that the
-// QAbstractItemView keeps on a cell.
+// An editor, or a setIndexWidget widget (isStatic), on a cell.
 struct CellEditor
 {
     QWidget *widget;
@@ -108,12 +104,10 @@ struct CellEditor
     int row, column;
 };
 
-// Takes from the view the editors of the cells that renumbering keeps, with
-// their cells' new places, so that the rowsAboutToBeRemoved and
-// columnsAboutToBeRemoved of every row and column do not close them:
-// QTableWidget::removeRow and removeColumn keep such an editor, and what
-// was typed in it, on its cell. QAbstractItemViewPrivate::editorIndexHash
-// and indexEditorHash hold the few editors open.
+// Takes the editors of kept cells, with their new places, out of
+// QAbstractItemViewPrivate::editorIndexHash and indexEditorHash, so that
+// rowsAboutToBeRemoved and columnsAboutToBeRemoved do not close them:
+// QTableWidget::removeRow and removeColumn keep them, and what was typed.
 QVector<CellEditor> takeKeptEditors(QTableWidget *grid, const QVector<int> &rowSources,
                                     const QVector<int> &columnSources)
 {
@@ -168,8 +162,7 @@ void discard(QTableWidgetItem *item)
 {
     if (!item)
         return;
-    // An item that still named its grid would have QTableModel::removeItem
-    // search every cell for it as it goes.
+    // Else ~QTableWidgetItem has QTableModel::removeItem search every cell.
     item->*memberOf(ItemView()) = nullptr;
     delete item;
 }
@@ -262,10 +255,8 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
         }
     }
 
-    // The model tells its views what QTableWidget's own setRowCount(0),
-    // setColumnCount(0) and then the new counts would: every row and column
-    // goes, with the selection, the current cell, the section sizes and the
-    // editors of cells that go, and the new ones come.
+    // The views hear what setRowCount(0), setColumnCount(0) and the new counts
+    // would tell them; only editors of kept cells survive.
     const QVector<CellEditor> keptEditors = takeKeptEditors(grid, rowSources, columnSources);
     QVector<QTableWidgetItem *> oldItems, oldRowHeaders, oldColumnHeaders;
     if (!rowHeaders.isEmpty()) {
@@ -292,9 +283,8 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
     }
     giveBackEditors(grid, keptEditors);
 
-    // What the grid no longer holds goes last, while the grid is in order
-    // for the event loop that progress serves: the kept pointers are
-    // dropped from the old table and the rest disposed of.
+    // Last, with the grid in order for the event loop progress serves: the old
+    // table drops its kept pointers, the rest is disposed of.
     for (int row = 0; row < rowKept.size(); ++row, moves.add(oldColumns)) {
         if (!rowKept[row]) {
             discard(oldRowHeaders[row]);

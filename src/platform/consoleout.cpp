@@ -16,19 +16,17 @@ namespace consoleout {
 
 namespace {
 
-// In UTF-16 units: some 64 KB of output, for Chinese text as for ASCII.
+// UTF-16 units: some 64 KB of output, Chinese or ASCII.
 constexpr int kPieceUnits = 32 * 1024;
-// What may wait for a reader that does not keep up, in UTF-16 units (128 MB);
-// beyond it a piece is dropped rather than the program's memory taken.
+// UTF-16 units (128 MB) that may wait for a slow reader; beyond, pieces drop.
 constexpr qint64 kMaxWaitingUnits = qint64(64) * 1024 * 1024;
 
 int batchDepth = 0;
 QString pending;
 
 
-// The text on its way out, shared with the thread that writes it. Never
-// destroyed: that thread may still be blocked in a write when the program
-// exits, and must not meet a destroyed lock.
+// Shared with the writing thread. Never destroyed: that thread may be blocked
+// in a write at exit, and must not meet a destroyed lock.
 struct Delivery {
     std::mutex mutex;
     std::condition_variable queued;
@@ -37,8 +35,7 @@ struct Delivery {
     qint64 waitingUnits = 0;
     qint64 written = 0; // pieces, to tell a reader that reads from one that does not
     bool writing = false;
-    // No thread could be started (the address space was full): each piece is
-    // written at once instead.
+    // No thread could be started: each piece is written at once.
     bool direct = false;
 };
 

@@ -5,26 +5,21 @@
 
 class QString;
 
-// The editor's diagnostic lines on standard output, as UTF-8
-// where they go to a file or a pipe: other programs read the editor's output
-// while it runs. A thread of its own writes them, in order, so that no
-// reader can hold the window up: a console in selection mode, a pipe that is
-// not read, a slow file. Whatever a reader takes in goes out whole; beyond
-// 128 MB waiting for a reader that does not keep up, lines are dropped.
+// The editor's lines on standard output (UTF-8 to a file or a pipe), written in
+// order by a thread of their own so that no reader (a console in selection
+// mode, an unread pipe) holds the program up. Beyond 128 MB waiting, lines drop.
 namespace consoleout {
 
 // The text and a line break, on standard output.
 void writeLine(QStringView line);
 
-// Waits until every line given so far is written, or until the reader has
-// taken nothing for idleMs milliseconds; says whether all were written. The
-// program calls it before it exits.
+// Before exit: waits until all lines are written, or the reader has taken
+// nothing for idleMs; says whether all were written.
 bool waitUntilWritten(int idleMs = 1000);
 
-// While a LineBatch lives, lines are gathered and go out in pieces of some
-// 64 KB, and the rest when the outermost batch ends: a command that writes
-// lines for every cell makes a few hundred writes instead of millions. A
-// command that holds one must end it before it waits for the user.
+// While a LineBatch lives, lines go out in pieces of some 64 KB, the rest when
+// the outermost batch ends, so a line a cell costs few writes. End it before
+// waiting for the user.
 class LineBatch
 {
 public:

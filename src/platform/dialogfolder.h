@@ -3,13 +3,10 @@
 
 #include <QString>
 
-// The folder the open and save dialogs start in. Started from a console, the
-// editor opens them in the folder the user is working in. Started in its own
-// folder, which is how the Windows Start-menu entry starts it (a start
-// folder that exists for every user, which Documents need not: OneDrive's
-// folder backup and folder-redirection policies move it), it opens them in
-// the user's Documents as the system names it now, or, where that folder is
-// missing, in the home folder.
+// The folder the open and save dialogs start in: the current folder, unless
+// that is the program's own (where the Windows Start-menu entry starts it;
+// README.md, "The Start menu"): then Documents as the system names it now, or
+// the home folder where Documents is missing.
 namespace dialogfolder {
 
 struct Folders {
@@ -20,8 +17,7 @@ struct Folders {
     QString home;
 };
 
-// The decision alone. Folders are compared as Qt writes them, with the case
-// of their names mattering or not as on the platform's file systems.
+// The decision alone; folders compared as Qt writes them, in fileNameCase.
 QString choose(const Folders &folders, Qt::CaseSensitivity fileNameCase);
 
 // The folder for this process, read when a dialog is about to open.

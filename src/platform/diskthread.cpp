@@ -5,8 +5,7 @@
 
 namespace {
 
-// How often a waiting caller is called back: well within the window's own
-// cadence of serving its event loop (LongWork).
+// How often a waiting caller is called back: often enough for an event loop.
 constexpr std::chrono::milliseconds kWaitingEvery(10);
 
 } // namespace
@@ -77,8 +76,7 @@ void DiskThread::serve(const std::shared_ptr<Queue> &queue)
             return;
         std::function<void()> call = std::move(queue->calls.front());
         lock.unlock();
-        // An exception (running out of memory) goes to the caller, whose
-        // next wait throws it again, rather than ending the program here.
+        // An exception goes to the caller's next wait, not std::terminate.
         std::exception_ptr thrown;
         try {
             call();

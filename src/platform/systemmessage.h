@@ -3,9 +3,8 @@
 
 #include <QString>
 
-// The system's own words for one of its error codes: an errno value on
-// Unix, a GetLastError() code on Windows (FormatMessageW, in the user's
-// language). Empty when the system has none.
+// The system's words for an errno value, or a GetLastError() code on Windows
+// (in the user's language); empty when it has none.
 namespace systemmessage {
 
 QString text(quint32 code);

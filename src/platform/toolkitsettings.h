@@ -1,11 +1,9 @@
 #ifndef TOOLKITSETTINGS_H
 #define TOOLKITSETTINGS_H
 
-// The editor keeps no state, and Qt's none either: QFileDialog keeps its
-// history and last folder through QSettings (organisation "QtProject") as it
-// is destroyed. After this call nothing of that reaches the disk; the Qt of
-// the Windows build has no QSettings at all (toolkitsettings_windows.cpp).
-// Called once the QApplication exists.
+// Keeps Qt's own state off the disk: QFileDialog saves its history and last
+// folder through QSettings ("QtProject") as it is destroyed. Call once the
+// QApplication exists. The Windows build's Qt has no QSettings at all.
 void disableToolkitSettings();
 
 #endif

@@ -9,10 +9,8 @@ namespace textsave {
 
 namespace {
 
-// The progress of the save as one value that only grows. Writing the text
-// takes the first part: the first attempt runs from 0, one that starts over
-// from where the one before it stopped. Flushing and putting in place take
-// the rest, over which a wait for another program moves it.
+// The save's progress as one value that only grows: writing takes the first
+// part (a GBK attempt from where UTF-8 stopped), waits for other programs the rest.
 class AttemptProgress
 {
 public:
@@ -75,15 +73,13 @@ Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray 
         text.rewind();
         attemptProgress.report();
         fileio::NewFile file(path, waiting);
-        // A file that cannot be made would not be made for GBK either, and
-        // on a share trying again doubles the wait for its time-out.
+        // Nor would it be for GBK; on a share, a retry doubles the wait.
         if (file.failed())
             return {false, file.failure()};
         bool encoded = true;
         if (append == textcodec::appendUtf8 && text.givesUtf8()) {
             while (!file.failed()) {
-                // A buffer of its own for each part: the file's thread
-                // writes it while the next one is made.
+                // A buffer each: the file's thread writes it meanwhile.
                 QByteArray bytes;
                 bytes.reserve(int(3 * sliceUnits + 1024));
                 encoded = text.nextUtf8(lineBreak, 3 * sliceUnits, bytes);
@@ -98,8 +94,7 @@ Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray 
                     qsizetype units = std::min(piece.size(), sliceUnits);
                     if (units < piece.size() && piece[units - 1].isHighSurrogate())
                         ++units; // a pair stays whole
-                    // A buffer of its own for each slice: the file's thread
-                    // writes it while the next one is encoded.
+                    // A buffer each: the file's thread writes it meanwhile.
                     QByteArray bytes;
                     bytes.reserve(int(3 * (units + 1)));
                     encoded = append(piece.left(units), lineBreak, bytes, {});
@@ -111,8 +106,7 @@ Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray 
             }
         }
         if (encoded && file.allWritten()) {
-            // Once the bytes are all written, GBK would fail to be put in
-            // place the same way.
+            // All written: GBK would fail to be placed the same way.
             file.commit();
             return {false, file.failure()};
         }

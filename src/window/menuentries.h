@@ -6,8 +6,8 @@
 #include <QString>
 #include <array>
 
-// The grid's context menu, in its order. An entry's text also names its
-// command in the messages that refuse it (Table::fitsGrid).
+// The grid's context menu, in order; an entry's text names its command in
+// messages too.
 struct MenuEntry {
     const char *text; // UTF-8
     void (Table::*command)();

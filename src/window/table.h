@@ -12,13 +12,11 @@ class QKeyEvent;
 class QPoint;
 
 // The editor's one window: a Grid filling it, commanded through its context
-// menu (generateMenu). The grid is the only model of the table and owns what
-// was loaded into it. `data` holds the rows of the load that followed the
-// last open dialog, empty when that was cancelled or failed, and is the
-// "table loaded" condition that offers the menu's other entries.
-// The names of this class, of its members tableWidget and data and of the
-// commands in lower case with underscores are the editor's fixed names,
-// which its documents and scripts use: they stay as they are.
+// menu (generateMenu); the grid is the table's only model. `data` holds the
+// rows of the load after the last open dialog, empty when that was cancelled
+// or failed, and is the "table loaded" condition for the menu's other entries.
+// The names of this class, of tableWidget and data, and the commands' lower
+// case names are fixed (documents and scripts use them): do not rename them.
 class Table : public QWidget
 {
     Q_OBJECT
@@ -29,9 +27,8 @@ public:
     Grid *tableWidget = nullptr;
     csvformat::Rows data;
 
-    // The rows ("row") or columns ("col"; the flags' spellings are fixed)
-    // the user means: those of the selected cells that hold an item, else
-    // the current cell's, else -1.
+    // The rows ("row") or columns ("col"; both spellings fixed) the user means:
+    // those of selected cells holding an item, else the current cell's, else -1.
     QList<int> get_select_row_or_col_nums(const QString &flag = QStringLiteral("row")) const;
 
 public slots:
@@ -49,9 +46,8 @@ public slots:
     void save_csv();
 
 protected:
-    // QAbstractItemView::keyPressEvent copies the current cell on Ctrl+C and
-    // then ignores the key, which comes to the window, where the whole first
-    // selected range replaces it.
+    // Ctrl+C reaches the window after QAbstractItemView::keyPressEvent copied
+    // the current cell; the first selected range replaces that.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -61,12 +57,9 @@ private:
     // The text on standard output as well as in showNotice.
     void reportFailure(const QString &text);
     // Whether the grid can become rows x columns with newItems new items
-    // within Grid::kMaxCells, QTableWidget's int counts and the memory left
-    // (gridmemory::reshapeBytes); tells the user why not.
+    // (Grid::kMaxCells, int counts, gridmemory::reshapeBytes); else tells why.
     bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems);
-    // The message refusing work that needs `needed` bytes more when the
-    // memory left is less; empty when it fits. `refusal` words it from the
-    // megabytes needed and left.
+    // `refusal`'s message when `needed` bytes more do not fit; else empty.
     QString memoryRefusal(qint64 needed,
                           const std::function<QString(qint64 neededMb, qint64 availableMb)> &refusal) const;
     void reportOutOfMemory(const QString &command);

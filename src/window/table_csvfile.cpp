@@ -69,11 +69,9 @@ void Table::load_data(const QString &fileName_choose)
         LongWork work(this, QStringLiteral("正在导入 %1").arg(fileName_choose));
         csvformat::ParseResult parsed;
         QString refusal;
-        // Running out of memory while the file is read and split leaves the
-        // grid untouched; what was built so far is freed on the way out.
+        // Running out of memory while reading and splitting leaves the grid as it was.
         try {
-            // The file's bytes are the loaded table's text: before anything
-            // is read, they must fit beside the table the grid holds now.
+            // The file's bytes become the table's text: they must fit first.
             const auto sizeRefused = [&](qint64 size) {
                 refusal = memoryRefusal(size, [&](qint64 neededMb, qint64 availableMb) {
                     return QStringLiteral("文件有 %1 MB，载入所需的内存比这还多，当前只有 %2 MB 可用，无法导入：%3")
@@ -87,8 +85,7 @@ void Table::load_data(const QString &fileName_choose)
             if (file.failure.failed())
                 return {notices::readFailure(fileName_choose, file.failure), true};
             work.progress(30, 100);
-            // The bytes are in memory already; the line starts and the grid
-            // come on top, and are checked before either is made.
+            // Then the line starts and the grid, checked before either is made.
             const auto shapeAccepted = [&](qint64 rows, int columns, qint64 fields) {
                 const qint64 needed = rows * qint64(sizeof(qint64)) + gridmemory::gridBytes(rows, columns, fields);
                 refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
@@ -141,15 +138,12 @@ void Table::save_csv()
         return;
     }
 
-    // The grid is read while it is written out, a piece at a time: the
-    // dialog was modal, and the work keeps input out, so what is saved is
-    // what the grid held when the command was chosen. An empty cell is
-    // saved as one blank, an item with empty text as nothing.
+    // The grid is read piece by piece while it is written; LongWork keeps input
+    // out meanwhile. An empty cell is saved as one blank, an empty item as nothing.
     QString error;
     {
         LongWork work(this, savingLabel(path, filereplace::Reason::None));
-        // A disk that no longer answers (a share gone, a hard NFS mount) may
-        // be left: the new file is then never put in place.
+        // A disk that stops answering (a lost share, a hard NFS mount) may be left.
         work.allowStopWhenStalled();
         FileText text(tableWidget, QStringLiteral(" "));
         try {

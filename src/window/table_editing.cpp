@@ -16,9 +16,7 @@
 QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 {
     const bool rows = flag != QLatin1String("col");
-    // Walking the selection's ranges gives the same numbers as
-    // QTableWidget::selectedItems, without building that list for a
-    // selection of millions of cells.
+    // As QTableWidget::selectedItems would, without a list of millions of items.
     QVector<bool> meant(rows ? tableWidget->rowCount() : tableWidget->columnCount(), false);
     for (const QItemSelectionRange &range : tableWidget->selectionModel()->selection()) {
         const int first = rows ? range.top() : range.left();
@@ -44,9 +42,8 @@ QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 
 namespace {
 
-// False when the work ran out of memory, which leaves the grid as it was
-// (Grid allocates what is its own before the grid changes). The caller tells
-// the user once the work's progress window is gone.
+// False when the work ran out of memory, which leaves the grid as it was (Grid
+// allocates first); the caller tells the user once the progress window is gone.
 bool withinMemory(const std::function<void()> &work)
 {
     try {
@@ -118,9 +115,8 @@ void Table::copy_cols()
         LongWork work(this, workLabel(&Table::copy_cols));
         tableWidget->appendCopies(columns, Qt::Horizontal, phase(work.reporter(), 0, 50));
 
-        // A line for each copied column and two for every copied cell, written
-        // through a consoleout::LineBatch rather than one by one; writing them
-        // takes far longer than placing the copies.
+        // A line a copied column and two a copied cell: in a LineBatch, as
+        // writing them one by one takes far longer than placing the copies.
         const consoleout::LineBatch lines;
         ItemTextReader itemText(tableWidget);
         const int columnCount = tableWidget->columnCount();
@@ -167,8 +163,8 @@ void Table::add_col()
         reportOutOfMemory(command);
 }
 
-// Deleting is not checked against the memory left: it shrinks the grid, and
-// takes at its peak a new table of pointers no larger than the old one.
+// Not checked against the memory left: it needs at most a pointer table the
+// size of the old one.
 void Table::del_lines()
 {
     const bool done = withinMemory([&] {

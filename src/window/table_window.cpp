@@ -16,9 +16,8 @@
 
 namespace {
 
-// The window is a plain QWidget, which QAccessibleWidget describes to
-// assistive tools as QAccessible::Client, an area inside some other window;
-// it is the window itself, named by its title.
+// QAccessibleWidget would call a plain QWidget QAccessible::Client, an area
+// inside another window; this one is the window.
 QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
 {
     if (className != QLatin1String(Table::staticMetaObject.className()) || !object || !object->isWidgetType())
@@ -42,8 +41,7 @@ void Table::initUI()
 
     auto *layout = new QHBoxLayout;
     tableWidget = new Grid;
-    // QTableModel::createItem clones the prototype for a cell typed into where
-    // there was no item, so that it too is a CellItem.
+    // QTableModel::createItem clones it for a cell typed into without an item.
     tableWidget->setItemPrototype(new CellItem);
     layout->addWidget(tableWidget);
 
@@ -68,9 +66,8 @@ void Table::generateMenu(const QPoint &pos)
     }
 
     // An assistive tool presses an entry with QAction::trigger, which neither
-    // closes the menu nor makes exec() return it. The first entry
-    // triggered is the choice either way, and its command runs only once
-    // exec() has returned, as after a click.
+    // closes the menu nor makes exec() return it: the first one triggered is
+    // the choice, run once exec() has returned, as after a click.
     QAction *pressed = nullptr;
     connect(&menu, &QMenu::triggered, &menu, [&menu, &pressed](QAction *action) {
         if (!pressed)

@@ -1,10 +1,8 @@
-// Putting a saved file in place on Linux and other Unix systems. The new
-// file is unnamed where the filesystem has unnamed files (O_TMPFILE), else
-// "NAME.XXXXXX" beside the target; it takes the old file's mode, and a
-// symbolic link is written through to its target. It is flushed and closed,
-// each checked, before it is renamed over the old file: a share may take
-// the writes into its cache and report their failure only then, and
-// QSaveFile::commit ignores both results.
+// Saving on Linux and other Unix systems. The new file is unnamed where the
+// filesystem allows (O_TMPFILE), else "NAME.XXXXXX" beside the target; it takes
+// the old file's mode, and a symbolic link is written through. It is synced
+// and closed, each checked, before the rename: a share may report failed
+// writes only then, and QSaveFile::commit ignores both results.
 #include "platform/filereplace.h"
 
 #include <QByteArray>
@@ -31,8 +29,7 @@ Failure failed(Step step, int error, Reason reason = Reason::System)
     return failure;
 }
 
-// The file a path names once its symbolic links are followed; the path
-// itself when it names no link.
+// The file the path names, its symbolic links followed.
 QString throughLinks(const QString &path)
 {
     QString target = path;
@@ -71,10 +68,9 @@ public:
             *failure = failed(Step::Open, EISDIR, Reason::IsFolder);
             return false;
         }
-        // The mode a new file would get (the umask applies to open's), or the old file's.
+        // The old file's mode, else a new file's (open applies the umask).
         const mode_t mode = replacing ? old.st_mode & 07777 : 0666;
-        // An unnamed file is named through /proc, which a chroot or a
-        // sandbox may not have: then it is named from the start.
+        // Naming an unnamed file needs /proc, which a chroot may lack.
         if (::access("/proc/self/fd", X_OK) == 0)
             fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         else
@@ -102,8 +98,7 @@ public:
 
     bool write(const char *data, qint64 size, Failure *failure) override
     {
-        // A full disk takes what fits and cuts the write short without an
-        // error; only writing the rest gives the reason to show.
+        // A full disk cuts a write short without an error; the next one tells.
         for (qint64 written = 0; written < size;) {
             const ssize_t count = ::write(fd, data + written, size_t(size - written));
             if (count < 0 && errno == EINTR)
@@ -119,8 +114,7 @@ public:
 
     bool flush(Failure *failure) override
     {
-        // A filesystem that cannot sync at all says so (EINVAL, ENOSYS,
-        // ENOTSUP); that is no refused data, and the close still tells.
+        // EINVAL, ENOSYS, ENOTSUP: the filesystem cannot sync, no data refused.
         if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
             *failure = failed(Step::Write, errno, Reason::DataRefused);
             return false;
@@ -147,8 +141,7 @@ public:
     }
 
 private:
-    // Gives the unnamed file a name beside the target, through its entry in
-    // /proc, which needs no privilege (linkat with AT_EMPTY_PATH would).
+    // Through /proc, which needs no privilege (linkat AT_EMPTY_PATH would).
     bool nameUnnamed(Failure *failure)
     {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);

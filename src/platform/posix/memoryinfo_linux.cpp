@@ -12,8 +12,7 @@ namespace {
 
 constexpr std::int64_t kUnknown = -1;
 
-// The number after "key" on its line of a /proc or cgroup file, such as
-// "MemAvailable:" in /proc/meminfo; kUnknown when there is none.
+// The number after "key" in a /proc or cgroup file ("MemAvailable:").
 std::int64_t numberAfter(const std::string &path, const std::string &key)
 {
     std::ifstream file(path);
@@ -29,8 +28,7 @@ std::int64_t numberAfter(const std::string &path, const std::string &key)
     return kUnknown;
 }
 
-// The single number a cgroup file holds; kUnknown for "max" (no limit) or a
-// missing file.
+// A cgroup file's one number; kUnknown for "max" or a missing file.
 std::int64_t fileNumber(const std::string &path)
 {
     std::ifstream file(path);
@@ -55,8 +53,7 @@ std::int64_t freeOfMachine()
     return kilobytes == kUnknown ? kUnknown : kilobytes * 1024;
 }
 
-// RLIMIT_AS less what the process has mapped already: allocations beyond it
-// fail, as they do on a system without overcommit.
+// RLIMIT_AS less what is mapped: beyond it allocations fail.
 std::int64_t freeOfAddressSpace()
 {
     rlimit limit{};
@@ -68,9 +65,8 @@ std::int64_t freeOfAddressSpace()
     return std::max<std::int64_t>(0, std::int64_t(limit.rlim_cur) - mappedKilobytes * 1024);
 }
 
-// The process's cgroup path in the hierarchy whose controllers include
-// "controller" (v1), or in the unified hierarchy ("0::", v2) when
-// controller is empty.
+// The process's cgroup path under "controller" (v1), or in the unified
+// hierarchy ("0::", v2) when controller is empty.
 std::string cgroupPath(const std::string &controller)
 {
     std::ifstream file("/proc/self/cgroup");
@@ -90,9 +86,8 @@ std::string cgroupPath(const std::string &controller)
     return std::string();
 }
 
-// The least room any cgroup from the process's own up to the root leaves:
-// its limit less its usage, where usage counts file cache that can be
-// dropped (inactive_file) as free.
+// The least room any cgroup up to the root leaves: limit less usage, with
+// droppable file cache (inactive_file) counted as free.
 std::int64_t freeOfCgroups(const std::string &root, std::string path, const char *limitFile, const char *usageFile,
                            const char *inactiveKey)
 {

@@ -1,7 +1,6 @@
-// On X11 Qt 5 takes the density from the screen's reported physical size
-// when the desktop sets none (Xft.dpi): some 100 DPI on many monitors and on
-// Xvfb, which unrounded would draw at 104 % with uneven rows. Rounded, as
-// Qt does by default; QT_SCALE_FACTOR still scales by any factor.
+// Rounded, as Qt does by default: without Xft.dpi, Qt 5 on X11 derives the
+// density from the screen's reported size, which unrounded gives uneven rows
+// (README.md, "Building for Windows"). QT_SCALE_FACTOR still scales freely.
 #include "platform/scalefactor.h"
 
 Qt::HighDpiScaleFactorRoundingPolicy scaleFactorRounding()

@@ -8,22 +8,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Descriptors 0, 1 and 2 found closed (`orvanel >&-`, as some launchers and
-// service managers start programs) are opened on /dev/null. Otherwise the
-// next file or connection opened takes the stream's number: the X connection
-// gets descriptor 1 when only standard output is closed, and the X server
-// takes the first line written there for requests, so that the window
-// answers no more. Nothing before main keeps a descriptor open (the
-// libraries' initialisers open a file for a moment at most), so main is early
-// enough.
+// Descriptors 0, 1 and 2 found closed (`orvanel >&-`) are opened on /dev/null:
+// otherwise the next file or connection takes the number, e.g. the X
+// connection becomes descriptor 1 and the X server reads the next line as
+// requests, and the window answers no more. Nothing before main holds a
+// descriptor open, so main is early enough.
 void prepareStandardStreams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        // open gives the lowest free number, the one just found closed. Not
-        // closed on exec: programs started from the editor inherit it as
-        // they would the streams it was given.
+        // open takes the lowest free number, this one; not O_CLOEXEC, as the
+        // streams it stands for are inherited.
         if (::open("/dev/null", O_RDWR) < 0)
             return;
     }
@@ -31,14 +27,11 @@ void prepareStandardStreams()
 
 void writeStandardStream(StandardStream stream, const QString &text)
 {
-    // A reader that has gone (a pipe into a program that ended) must not
-    // end the editor: the write fails with EPIPE instead of raising SIGPIPE,
-    // and the line is dropped.
+    // A reader that has gone must not end the editor: EPIPE, not SIGPIPE.
     static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     Q_UNUSED(pipeSignalIgnored)
-    // Straight to the file descriptor, not through the C library's stream:
-    // a write that waits for a reader then holds no lock that the program's
-    // exit would wait for.
+    // Not through stdio: a write blocked on a reader would hold a lock that
+    // exit() waits for.
     const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
     const QByteArray bytes = text.toUtf8();
     const char *data = bytes.constData();

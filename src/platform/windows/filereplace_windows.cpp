@@ -1,10 +1,7 @@
-// Writing a saved file beside the path and putting it in place on Windows.
-// A file that is there is replaced with ReplaceFileW, which keeps what
-// Windows keeps per file and a rename would drop: its permissions (ACL),
-// attributes such as hidden, its creation time and alternate data streams
-// such as the mark of a download. A new file is renamed into place, and so
-// is one over an old file where the filesystem cannot replace. What to do
-// when is windowsreplace's; here are the calls themselves.
+// The Windows file calls that windowsreplace decides between. An existing file
+// is replaced with ReplaceFileW, which keeps what a rename drops (ACL,
+// attributes, creation time, alternate data streams such as the mark of a
+// download); a new file, or where the filesystem cannot replace, is renamed.
 #include "platform/filereplace.h"
 
 #include "platform/windows/windowsreplace.h"
@@ -15,6 +12,7 @@
 
 #include <windows.h>
 
+// FILE_ATTRIBUTE_PINNED and _UNPINNED are newer than mingw's headers.
 static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
                   && windowsreplace::kLockViolation == ERROR_LOCK_VIOLATION
                   && windowsreplace::kAccessDenied == ERROR_ACCESS_DENIED
@@ -40,7 +38,7 @@ static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
                   && windowsreplace::kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT
                   && windowsreplace::kOfflineAttribute == FILE_ATTRIBUTE_OFFLINE
                   && windowsreplace::kNotContentIndexedAttribute == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
-                  && windowsreplace::kPinnedAttribute == 0x80000 // FILE_ATTRIBUTE_PINNED, newer than mingw's headers
+                  && windowsreplace::kPinnedAttribute == 0x80000 // FILE_ATTRIBUTE_PINNED
                   && windowsreplace::kUnpinnedAttribute == 0x100000, // FILE_ATTRIBUTE_UNPINNED
               "the codes windowsreplace tells apart are Windows' own");
 

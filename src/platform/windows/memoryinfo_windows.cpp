@@ -23,11 +23,9 @@ bool fits(std::int64_t bytes, std::int64_t *available)
     *available = availableBytes();
     if (*available < 0 || bytes <= *available)
         return true;
-    // A page file that the system manages grows when more is committed than
-    // it holds now, and what is left of it is measured against its current
-    // size: only the system can tell whether it would grow. Committing the
-    // whole amount asks it, without touching a page; it is given back at
-    // once.
+    // A system-managed page file grows on demand, but what is left is measured
+    // against its current size: only a trial commit (no page touched, released
+    // at once) tells whether it would grow.
     void *const trial = VirtualAlloc(nullptr, SIZE_T(bytes), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (trial == nullptr)
         return false;

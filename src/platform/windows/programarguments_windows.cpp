@@ -1,6 +1,5 @@
-// Command-line arguments on Windows. argv holds them in the ANSI code page,
-// which loses every character outside it (Chinese on a Western desktop); the
-// UTF-16 command line keeps them all.
+// From the UTF-16 command line: argv's ANSI code page loses what is outside
+// it (Chinese on a Western desktop).
 #include "platform/programarguments.h"
 
 #include <windows.h>

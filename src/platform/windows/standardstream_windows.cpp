@@ -1,7 +1,6 @@
-// Standard streams on Windows. A console is given UTF-16, which it shows
-// whatever its code page (936 on a Chinese desktop); a file or a pipe gets
-// UTF-8 with CR LF line breaks, the same bytes as a saved table. The steps
-// are in windowsconsole.cpp; here are the calls they make.
+// Standard streams on Windows: a console gets UTF-16, shown whatever its code
+// page; a file or a pipe UTF-8 with CR LF. The steps are windowsconsole.cpp's;
+// here are the calls they make.
 #include "platform/standardstream.h"
 
 #include "platform/windows/windowsconsole.h"

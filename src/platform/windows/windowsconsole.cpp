@@ -14,11 +14,9 @@ namespace windowsconsole {
 
 namespace {
 
-// A console write that blocks is cancelled between pieces of this many
-// units, so that a piece that went through counts as progress.
+// A blocked write is timed per piece, so a piece that went through is progress.
 constexpr int kConsolePieceUnits = 4096;
 
-// How often a write that has been cancelled once is cancelled again.
 constexpr std::chrono::milliseconds kCancelAgain(100);
 
 const Slot kSlots[3] = {Slot::Input, Slot::Output, Slot::Error};
@@ -30,12 +28,9 @@ bool isValid(Handle handle)
 
 } // namespace
 
-// Cancels the writing thread's blocked console write once it has taken
-// nothing for a while, and again every kCancelAgain until the write
-// returns: CancelSynchronousIo cancels only a call already under way, and
-// the writing thread may not have entered WriteConsoleW yet (preempted, or
-// paging). A thread of its own, started at the first write into the parent
-// console; once disarm() has returned it cancels nothing more.
+// Cancels a blocked console write, then again every kCancelAgain until it
+// returns: CancelSynchronousIo cancels only a call under way, and the writer
+// may not be inside WriteConsoleW yet. After disarm() it cancels nothing.
 class Writer::Watchdog
 {
 public:
@@ -114,8 +109,8 @@ void Writer::start()
 
 bool Writer::write(StandardStream stream, const QString &text)
 {
-    // The slots hold what the process was given at start, or what it set
-    // itself: the values a console attach puts there are taken out again.
+    // The slots hold what the process was given or set: writeToParentConsole
+    // takes out what attaching puts there.
     const Handle handle = system.standardHandle(stream == StandardStream::Output ? Slot::Output : Slot::Error);
     if (isValid(handle)) {
         if (system.isConsole(handle))
@@ -126,11 +121,9 @@ bool Writer::write(StandardStream stream, const QString &text)
         case FileWrite::Nothing:
             return false;
         case FileWrite::Unusable:
-            // Console handles inherited from a console the process is not
-            // attached to, or a value naming nothing, which WriteFile
-            // refuses with ERROR_INVALID_HANDLE: no handle at all. The slots
-            // that hold it are emptied, as the value may be given to the
-            // next object opened, a file being saved among them.
+            // A handle of a console the process is not attached to, or a dead
+            // value (WriteFile's ERROR_INVALID_HANDLE): its slots are emptied,
+            // as the value may go to the next object opened, a saved file too.
             for (const Slot slot : kSlots) {
                 if (system.standardHandle(slot) == handle)
                     system.setStandardHandle(slot, nullptr);
@@ -141,18 +134,13 @@ bool Writer::write(StandardStream stream, const QString &text)
     return writeToParentConsole(text);
 }
 
-// The editor is a windowed program: started from a console (cmd does not
-// wait for it), it has no standard handles of its own unless they were
-// redirected. It then writes to the console it was started from, as a
-// console program would, but holds that console only while it writes: a
-// process attached to a console is ended with it when the console window
-// closes, whatever its handler answers, and is sent the interrupts typed
-// there. Only while the parent lives: once it has ended, its id may be
-// given to another process, whose console is none of the editor's.
+// A windowed program started from a console has no standard handles: it writes
+// to its parent's console, attached only while writing, since an attached
+// process ends when the console closes and gets the Ctrl+C typed there. Only
+// while the parent lives: its id may then go to an unrelated process.
 bool Writer::writeToParentConsole(const QString &text)
 {
-    // A console that did not take the last line (it is in selection mode)
-    // is not held again at once.
+    // A console that did not take the last line (selection mode) rests.
     if (!parentConsoleUsable || parentGone || std::chrono::steady_clock::now() < restUntil)
         return false;
     if (system.hasEnded(parent)) {
@@ -160,25 +148,22 @@ bool Writer::writeToParentConsole(const QString &text)
         system.closeHandle(parent);
         return false;
     }
-    // What the slots hold, to be put back after FreeConsole; but a handle
-    // of a console the process had already is closed by freeing it, and its
-    // slot is left empty instead.
+    // The slots, put back after FreeConsole; console handles, which freeing
+    // closes, are left empty.
     Handle given[3];
     for (int i = 0; i < 3; ++i) {
         const Handle handle = system.standardHandle(kSlots[i]);
         given[i] = isValid(handle) && system.isConsole(handle) ? nullptr : handle;
     }
-    // Attaching and freeing reset the table of Ctrl+C handlers; ours goes
-    // back in at once each time. Already attached (wine attaches a windowed
-    // program to its parent's console from the start) is as good: it is let
-    // go after the write.
+    // AttachConsole and FreeConsole reset the Ctrl+C handlers: ours goes back
+    // at once. Already attached (wine attaches a windowed program from the
+    // start) is as good, and is let go after the write.
     const Attach attach = system.attachTo(parentId);
     system.ignoreInterrupts();
     if (attach == Attach::NoConsole)
         return false;
-    // Written only through a handle opened for this write: the handles
-    // attaching put into the slots are closed by FreeConsole, and their
-    // values may then name any other object, such as a file being saved.
+    // Through a handle of its own: FreeConsole closes the ones attaching put
+    // in the slots, whose values may then name any object, a saved file too.
     bool opened = false;
     Taken taken = Taken::None;
     const Handle console = system.openConsoleOutput();
@@ -196,8 +181,7 @@ bool Writer::writeToParentConsole(const QString &text)
     return taken != Taken::None;
 }
 
-// How much of the text the console took; a bounded write that it holds up
-// is cancelled, and the rest of the text dropped.
+// A bounded write that the console holds up is cancelled, the rest dropped.
 Writer::Taken Writer::writeToConsole(Handle console, const QString &text, bool bounded)
 {
     Handle thread = nullptr;
@@ -206,8 +190,7 @@ Writer::Taken Writer::writeToConsole(Handle console, const QString &text, bool b
             auto created = std::make_shared<Watchdog>(system);
             std::thread([created] { created->run(); }).detach();
             watchdog = std::move(created);
-        } catch (const std::exception &) { // std::system_error, or std::bad_alloc
-            // Written without a bound, as a console program would.
+        } catch (const std::exception &) { // no thread: written without a bound
         }
     }
     if (bounded && watchdog)
@@ -220,9 +203,8 @@ Writer::Taken Writer::writeToConsole(Handle console, const QString &text, bool b
         quint32 written = 0;
         if (isValid(thread))
             watchdog->arm(thread, consoleTimeout);
-        // A write that CancelSynchronousIo cancelled fails with
-        // ERROR_OPERATION_ABORTED; one that completed although the cancel
-        // was sent went through.
+        // Cancelled, it fails with ERROR_OPERATION_ABORTED; completed despite
+        // the cancel, it went through.
         const quint32 error = system.writeConsole(console, units, count, &written);
         if (isValid(thread))
             watchdog->disarm();

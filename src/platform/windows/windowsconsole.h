@@ -9,14 +9,9 @@
 
 class QString;
 
-// How the editor's lines reach a Windows standard handle, or the console the
-// editor was started from, in terms of the console calls it makes. Windows
-// does things here that wine does not (FreeConsole closes the handles that
-// attaching put into the standard slots but leaves their values there;
-// attaching and freeing reset the process's Ctrl+C handlers; a console in
-// selection mode blocks every write), so the steps are kept apart from the
-// calls: standardstream_windows.cpp makes the real ones, and a test a model
-// of what Windows documents.
+// How the editor's lines reach a Windows standard handle or its parent's
+// console, over a table of console calls: standardstream_windows.cpp makes the
+// real ones, a test a model of what Windows documents and wine does not do.
 namespace windowsconsole {
 
 using Handle = void *;
@@ -42,10 +37,8 @@ public:
     virtual Handle standardHandle(Slot slot) = 0;                // GetStdHandle
     virtual void setStandardHandle(Slot slot, Handle handle) = 0; // SetStdHandle
     virtual bool isConsole(Handle handle) = 0;                   // GetConsoleMode
-    // The process that started this one, opened for SYNCHRONIZE and
-    // PROCESS_QUERY_LIMITED_INFORMATION, with its id; false when there is
-    // none, or when the process of that id was created after this one (the
-    // parent had ended and its id gone to another process).
+    // The parent process and its id; false when there is none or the process
+    // of that id is younger than this one (the id was reused).
     virtual bool openParent(Handle *process, quint32 *id) = 0;
     virtual bool hasEnded(Handle process) = 0;      // WaitForSingleObject(process, 0)
     virtual Attach attachTo(quint32 processId) = 0; // AttachConsole(processId)
@@ -54,27 +47,22 @@ public:
     virtual void ignoreInterrupts() = 0;
     virtual Handle openConsoleOutput() = 0; // CreateFileW(L"CONOUT$")
     virtual void closeHandle(Handle handle) = 0;
-    // WriteConsoleW and WriteFile: kSucceeded, or GetLastError() when the
-    // call failed.
+    // WriteConsoleW and WriteFile: kSucceeded, else GetLastError().
     virtual quint32 writeConsole(Handle console, const char16_t *units, quint32 count, quint32 *written) = 0;
     virtual quint32 writeFile(Handle file, const char *bytes, quint32 count, quint32 *written) = 0;
-    // The calling thread, for cancelSynchronousIo from another one; released
-    // with closeHandle.
+    // The calling thread, for cancelSynchronousIo; released with closeHandle.
     virtual Handle currentThread() = 0;
     virtual void cancelSynchronousIo(Handle thread) = 0; // CancelSynchronousIo
-    // Whether CancelSynchronousIo can cancel a console write: from Windows 8
-    // on, where console I/O goes through the I/O manager (condrv).
+    // Whether CancelSynchronousIo cancels a console write (Windows 8 and later).
     virtual bool consoleWritesCancel() = 0;
 };
 
-// Writes the lines. One thread at a time calls write(); the console is
-// attached only for the moment a piece of text is written to it.
+// Writes the lines; one thread at a time calls write().
 class Writer
 {
 public:
-    // Opens the parent process. A write into the parent console that takes
-    // no unit for `consoleTimeout` is cancelled; the console is then left
-    // alone for `consoleRest`.
+    // A parent-console write that takes nothing for consoleTimeout is
+    // cancelled, and that console left alone for consoleRest.
     explicit Writer(System &system, std::chrono::milliseconds consoleTimeout = std::chrono::seconds(1),
                     std::chrono::milliseconds consoleRest = std::chrono::seconds(10));
     ~Writer();
@@ -98,12 +86,10 @@ private:
     System &system;
     const std::chrono::milliseconds consoleTimeout;
     const std::chrono::milliseconds consoleRest;
-    // A console write that cannot be cancelled could hold the editor
-    // attached for good: there the parent console is never attached.
+    // Where a console write cannot be cancelled, one could keep the editor
+    // attached for good: the parent console is then never used.
     const bool parentConsoleUsable;
-    // The parent, held open from the start so that its id goes to no other
-    // process while the editor may still attach by it; once it has ended,
-    // its console is never attached again.
+    // Held open so that its id goes to no other process meanwhile.
     Handle parent = nullptr;
     quint32 parentId = 0;
     bool parentGone = true;

@@ -1,6 +1,4 @@
-// Writing a saved file beside the path and putting it in place as
-// CreateFileW, ReplaceFileW and MoveFileExW are documented to behave,
-// whatever wine does.
+// Saving as CreateFileW, ReplaceFileW and MoveFileExW are documented to behave.
 #include "platform/windows/windowsreplace.h"
 
 #include <QRandomGenerator>
@@ -17,28 +15,22 @@ using filereplace::Reason;
 using filereplace::Step;
 
 constexpr int kPauseMs = 50;
-// A program that opens the old file for a moment (an indexer, a backup
-// client) is waited for; one that keeps it open (Excel) is not going to let
-// go while the user waits.
+// Worth waiting for an indexer or backup client, which holds the old file for a
+// moment; not for Excel, which keeps it open.
 constexpr qint64 kOldFileWaitMs = 1000;
-// Antivirus and sync programs read a new file through before they let go
-// of it: waited for in proportion to its size, at a pace that a scanner on
-// a slow disk, a USB stick or a share keeps (what reading a large file
-// takes is in the README). A new file left after a failure is waited for
-// as long as a small one is.
+// Scanners read a new file through before letting go: waited for in
+// proportion to its size, at a slow share's pace (README.md, "What Windows does
+// that wine does not"). A new file left after a failure gets a small file's wait.
 constexpr qint64 kNewFileWaitMs = 2000;
 constexpr qint64 kScannedBytesPerSecond = qint64(25) << 20;
 constexpr qint64 kLongestWaitMs = 120000;
-// A file that appears at the path between looking and renaming is looked
-// at again a few times, not forever; so is a name for the new file that
-// another file has.
+// A path another program changes meanwhile, or a drawn name that is taken, is
+// tried again a few times, not forever.
 constexpr int kLookAgain = 3;
 constexpr int kNamesTried = 10;
-// What the user sets on a file and a replacement keeps: the attributes the
-// old file had of these are put back. ARCHIVE is left set, as on any file
-// whose content changed, so that backups that go by it (xcopy /M, robocopy
-// /M) take the new table. PINNED and UNPINNED are not among the attributes
-// SetFileAttributesW is documented to take: they are never passed to it.
+// The old file's user attributes are put back; ARCHIVE stays set, as on any
+// changed file, for backups that go by it (xcopy /M). PINNED and UNPINNED are
+// never passed: SetFileAttributesW is not documented to take them.
 constexpr quint32 kUserAttributes = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute;
 // The attributes SetFileAttributesW is documented to set.
 constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | kArchiveAttribute
@@ -46,18 +38,17 @@ constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | k
 
 enum class Holder { Neither, OldFile, NewFile };
 
-// Another program has the file open, locked or mapped: worth waiting for.
-// ERROR_UNABLE_TO_REMOVE_REPLACED is ReplaceFileW's word for the old file
-// held so. ERROR_ACCESS_DENIED is not waited for: it is a refusal of the
-// right itself, but where a rename over a file that granted DELETE meets it.
+// Another program has the file open, locked or mapped (for ReplaceFileW,
+// ERROR_UNABLE_TO_REMOVE_REPLACED): worth waiting for. ERROR_ACCESS_DENIED is
+// not, except from a rename over a file that granted DELETE (see run()).
 bool isRefusal(quint32 error)
 {
     return error == kSharingViolation || error == kLockViolation || error == kUserMappedFile
         || error == kUnableToRemoveReplaced;
 }
 
-// ReplaceFileW's answers where the filesystem cannot replace (WSL folders,
-// some NAS and user-mode filesystems); both files keep their names.
+// ReplaceFileW where the filesystem cannot replace (WSL, some NAS); both files
+// keep their names.
 bool isUnsupported(quint32 error)
 {
     return error == kNotSupported || error == kInvalidFunction || error == kInvalidParameter;
@@ -106,8 +97,7 @@ QString randomSuffix()
     return suffix;
 }
 
-// Pauses a moment for a refusal to pass; false once waitedMs has reached
-// limitMs.
+// False once waitedMs has reached limitMs.
 bool paused(Files &files, qint64 &waitedMs, qint64 limitMs)
 {
     if (waitedMs >= limitMs)
@@ -117,8 +107,7 @@ bool paused(Files &files, qint64 &waitedMs, qint64 limitMs)
     return true;
 }
 
-// Removes the new file by name after a failure, waiting a while for a
-// program that still reads it; false when it stays.
+// After a failure, waiting a while for a program that still reads it.
 bool removeNewFile(Files &files, const QString &newFile, qint64 &waitedMs, const std::function<void()> &onPause)
 {
     for (;;) {
@@ -164,12 +153,10 @@ public:
             if (replacing) {
                 if (found & kDirectoryAttribute)
                     return failed(Step::Place, kAccessDenied, Holder::Neither, Reason::IsFolder);
-                // A read-only file still grants the DELETE that is looked
-                // at first, and then refuses the replacement for good.
+                // A read-only file grants DELETE, then refuses the replacement.
                 if (found & kReadOnlyAttribute)
                     return failed(Step::Place, kAccessDenied, Holder::Neither, Reason::ReadOnly);
-                // A rename over a symbolic link puts a plain file in its
-                // place: the file it leads to is renamed over instead.
+                // Renaming over a symbolic link replaces the link: use its target.
                 if (replaceUnsupported && (found & kReparsePointAttribute) && !linkLookedAt) {
                     linkLookedAt = true;
                     QString target;
@@ -195,21 +182,18 @@ public:
                     if (error == kSuccess)
                         return placed();
                     if (!replaceUnsupported && (isUnsupported(error) || error == kUnableToMoveReplacement)) {
-                        // Both files kept their names, and the old one may
-                        // be taken away: the new one is renamed over it.
+                        // Both kept their names: rename over the old one.
                         replaceUnsupported = true;
                         continue;
                     }
                     if (!replaceUnsupported && error == kUnableToMoveReplacement2) {
-                        // The old file is at the backup name and the new
-                        // one still has its own: from here only the rename
-                        // can put anything at the path.
+                        // The old file is at the backup name: only a
+                        // rename can fill the path now.
                         oldGone = true;
                         continue;
                     }
                     // A rename over a file that granted DELETE is refused
-                    // while a program that shared its deletion still has
-                    // it open: one that is leaving it is waited for.
+                    // while a program that shared deletion still has it open.
                     leaving = replaceUnsupported && error == kAccessDenied;
                     // Which file refused: the old one, if it still does.
                     holder = leaving || error == kUnableToRemoveReplaced || files.openForDelete(placeAt) != kSuccess
@@ -220,8 +204,7 @@ public:
                 if (error == kSuccess)
                     return placed();
             }
-            // Another program made or took away the file at the path since
-            // it was looked at: look again.
+            // Another program made or removed the file since it was looked at.
             const bool pathChanged = replacing ? error == kFileNotFound
                                                : error == kAlreadyExists || error == kFileExists;
             if (pathChanged && !oldGone && lookAgain-- > 0)
@@ -234,8 +217,7 @@ public:
     }
 
 private:
-    // The bar moves over the whole of what may be waited for, each wait
-    // in its own part of it.
+    // Each wait has its own part of the bar.
     void report(Reason heldBy) const
     {
         if (waiting)
@@ -252,8 +234,7 @@ private:
         return again;
     }
 
-    // A name for ReplaceFileW's backup of the old file, "NAME.XXXXXX.bak",
-    // that no file has.
+    // "NAME.XXXXXX.bak", a name no file has, for ReplaceFileW's backup.
     bool drawBackupName()
     {
         for (int tried = 0; tried < kNamesTried; ++tried) {
@@ -267,9 +248,8 @@ private:
         return false;
     }
 
-    // The attributes the user set on the old file, on the new content:
-    // ReplaceFileW carries the old word over whole, a rename carries none,
-    // and wine's ReplaceFileW none either. Then the backup goes.
+    // ReplaceFileW carries the old attributes over whole, a rename (and wine's
+    // ReplaceFileW) none: the user's are set here.
     Failure placed()
     {
         if (backupMade)
@@ -281,8 +261,7 @@ private:
             quint32 now = 0;
             if (!files.attributes(placeAt, &now) || (now & kSettableAttributes) == wanted)
                 return {};
-            // A scanner that opened the placed file may refuse the write of
-            // its attributes for a moment.
+            // A scanner may hold the placed file for a moment.
             const quint32 error = files.setAttributes(placeAt, wanted);
             if (error == kSuccess || !isRefusal(error) || !waitedFor(Holder::NewFile))
                 return {};
@@ -292,9 +271,8 @@ private:
     Failure failed(Step step, quint32 error, Holder holder, Reason reason = Reason::None)
     {
         Failure result = failure(step, error, reason != Reason::None ? reason : reasonFor(error, holder));
-        // The old file goes back from the backup name; failing that, the
-        // new file is all that is left of either at the path: both stay,
-        // named.
+        // The old file goes back from the backup name; failing that, both
+        // stay, named in the failure.
         if (backupMade && files.move(backup, path, false) == kSuccess)
             oldGone = false;
         if (oldGone) {
@@ -325,9 +303,7 @@ private:
     bool linkLookedAt = false;
 };
 
-// The new file, written through the handle that created it, then flushed,
-// closed and put in place; removed when it goes unless it was put in place
-// or is all that is left.
+// Removed when destroyed, unless put in place or all that is left.
 class NewFileBeside : public filereplace::FileBeside
 {
 public:
@@ -384,12 +360,12 @@ public:
 
     bool flush(Failure *result) override
     {
-        // On the disk before it has the path's name, so that a power cut
-        // leaves either file whole: no call after this writes the data through.
+        // On the disk before it takes the path's name, so a power cut leaves
+        // one file whole.
         const quint32 flushed = files.flush(handle);
         if (flushed != kSuccess)
             return failedWriting(flushed, result, Reason::DataRefused);
-        // A share may report a write it could not make only as the handle closes.
+        // A share may report a failed write only as the handle closes.
         const quint32 closed = closeHandle();
         if (closed != kSuccess)
             return failedWriting(closed, result, Reason::DataRefused);
@@ -400,7 +376,7 @@ public:
     {
         settled = true;
         *result = windowsreplace::putInPlace(files, newFile, callPath, written, waiting);
-        // The steps name the files as the calls do; the message as the user chose the path.
+        // Messages name the files as the user gave the path.
         result->keptAs = shownName(result->keptAs);
         result->oldKeptAs = shownName(result->oldKeptAs);
         result->leftBehind = shownName(result->leftBehind);
@@ -417,9 +393,8 @@ private:
         return false;
     }
 
-    // Removes the new file: through its own handle while that is open, as
-    // a folder may let its files be made but not deleted by name; by name
-    // once it is closed.
+    // Through the open handle first: a folder may let files be made but not
+    // deleted by name.
     bool discard()
     {
         if (open) {
@@ -438,7 +413,6 @@ private:
         return closed;
     }
 
-    // A name beside the path as the user gave it.
     QString shownName(const QString &called) const
     {
         return called.startsWith(callPath) ? shownPath + called.mid(callPath.size()) : called;

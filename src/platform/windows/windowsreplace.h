@@ -6,11 +6,9 @@
 #include <QString>
 #include <memory>
 
-// Writing a saved file beside the path and putting it in place with
-// Windows' file calls, as Microsoft documents them. Free of any platform,
-// so that it is tested everywhere against a model of that documented
-// behaviour, which wine does not follow in full; filereplace_windows.cpp
-// gives it the real calls.
+// Saving with Windows' file calls as Microsoft documents them (wine does not in
+// full), free of any platform so that it is tested everywhere against a model;
+// filereplace_windows.cpp makes the real calls.
 namespace windowsreplace {
 
 // The codes GetLastError() gives that the steps tell apart (winerror.h).
@@ -53,39 +51,32 @@ enum Attribute : quint32 {
 // A file handle, as the calls give it.
 using Handle = quintptr;
 
-// The file calls the steps make. Each returns kSuccess or the code
-// GetLastError() gave.
+// The file calls; each returns kSuccess or GetLastError().
 class Files
 {
 public:
     virtual ~Files() = default;
-    // CreateFileW with CREATE_NEW, for writing and DELETE, sharing only
-    // reading.
+    // CreateFileW: CREATE_NEW, for writing and DELETE, sharing reading only.
     virtual quint32 create(const QString &path, Handle *handle) = 0;
     // WriteFile, until all of the bytes are written.
     virtual quint32 write(Handle handle, const char *data, qint64 size) = 0;
     // FlushFileBuffers.
     virtual quint32 flush(Handle handle) = 0;
-    // SetFileInformationByHandle with FileDispositionInfo: the file goes
-    // as its handle closes, whatever the folder allows by name.
+    // SetFileInformationByHandle(FileDispositionInfo): gone as it closes.
     virtual quint32 removeOpen(Handle handle) = 0;
-    // CloseHandle: the handle is gone either way; a failure means the
-    // data may not be on the disk.
+    // CloseHandle: gone either way; a failure means the data may be lost.
     virtual quint32 close(Handle handle) = 0;
     // GetFileAttributesW; false when it finds nothing at the path.
     virtual bool attributes(const QString &path, quint32 *attributes) = 0;
     virtual quint32 setAttributes(const QString &path, quint32 attributes) = 0;
-    // Opens the file for DELETE, sharing everything, and closes it again:
-    // whether it could be taken away now, as replacing it does.
+    // Opens for DELETE, sharing all, and closes: could it be replaced now?
     virtual quint32 openForDelete(const QString &path) = 0;
     // ReplaceFileW with the backup name given, ignoring merge errors.
     virtual quint32 replace(const QString &replaced, const QString &replacement, const QString &backup) = 0;
-    // MoveFileExW, writing through; over a file that is there only when
-    // replaceExisting is set (MOVEFILE_REPLACE_EXISTING).
+    // MoveFileExW with MOVEFILE_WRITE_THROUGH (and REPLACE_EXISTING if asked).
     virtual quint32 move(const QString &from, const QString &to, bool replaceExisting) = 0;
-    // For a path that is a reparse point: the full path of the file it
-    // leads to when it is a symbolic link (GetFinalPathNameByHandleW),
-    // empty when it is another kind.
+    // For a reparse point: a symbolic link's target (GetFinalPathNameByHandleW),
+    // empty for other kinds.
     virtual quint32 linkTarget(const QString &path, QString *target) = 0;
     // DeleteFileW.
     virtual quint32 remove(const QString &path) = 0;
@@ -93,25 +84,22 @@ public:
     virtual void pause(int ms) = 0;
 };
 
-// Creates the new file beside the path, "NAME.XXXXXX", and writes it through
-// the one handle that created it, so that no program that opens it
-// meanwhile (a sync client, an indexer) can refuse the editor its own file.
-// shownPath is the path as the user gave it, for the messages; callPath the
-// same in the form the calls take. Null, with the reason, when no file
-// can be created.
+// Creates "NAME.XXXXXX" beside the path and writes it through the handle that
+// created it, so that a program opening it meanwhile (a sync client, an
+// indexer) cannot lock the editor out. shownPath is for messages, callPath the
+// form the calls take. Null, with the reason, when no file can be created.
 std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath,
                                                        const QString &callPath, filereplace::Failure *failure);
 
-// Puts newFile (size bytes, on the disk and closed) in place of path.
-// Returns what failed, Reason::None once the file is in place.
+// Puts newFile (size bytes, flushed and closed) in place of path; Reason::None
+// once it is there.
 filereplace::Failure putInPlace(Files &files, const QString &newFile, const QString &path, qint64 size,
                                 const filereplace::Waiting &waiting = {});
 
-// The long form of a full path, as Qt's file engine gives it to its own
-// calls: C:\dir\file becomes \\?\C:\dir\file and \\server\share\file
-// becomes \\?\UNC\server\share\file. Past MAX_PATH characters the calls
-// take no other. A path already in that form or a device's (\\.\), and one
-// that is not full, only get Windows' separators.
+// The long form Qt's file engine gives its own calls, the only one they take
+// past MAX_PATH: C:\dir\file becomes \\?\C:\dir\file, \\server\share\file
+// becomes \\?\UNC\server\share\file. A path in that form, a device's (\\.\)
+// or one that is not full only gets Windows' separators.
 QString longPathForm(const QString &fullPath);
 
 } // namespace windowsreplace

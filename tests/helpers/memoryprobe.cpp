@@ -1,8 +1,8 @@
 // Loads tables under a memory limit, for tests that must see the editor
 // survive one, and measures what filling the grid really takes. Linux only.
 //
-//   memoryprobe limit EARLIER FILE HEADROOM_MB
-//       Loads EARLIER, then limits the address space to what is mapped now
+//   memoryprobe limit FOLDER FILE HEADROOM_MB
+//       Writes the tests' earlier table in FOLDER and loads it, then limits the address space to what is mapped now
 //       plus HEADROOM_MB and loads FILE, answering any notice. Prints
 //       "notice", "grid" and "loaded" lines, then "survived".
 //   memoryprobe command FILE HEADROOM_MB ENTRY SAVED
@@ -79,8 +79,11 @@ void armWatchdog(unsigned seconds)
     alarm(seconds);
 }
 
-int loadUnderLimit(const QString &earlier, const QString &path, qint64 headroomBytes)
+int loadUnderLimit(const QString &folder, const QString &path, qint64 headroomBytes)
 {
+    const QString earlier = writeEarlierTable(folder);
+    if (earlier.isEmpty())
+        return 2;
     Table table;
     table.show();
     table.load_data(earlier);
@@ -238,7 +241,7 @@ int main(int argc, char *argv[])
         return operationUnderLimit(arguments[2], arguments[3].toLongLong() << 20, arguments[4]);
     if (arguments.value(1) == QLatin1String("grid") && arguments.size() == 3)
         return measureGrid(arguments[2]);
-    std::fputs("usage: memoryprobe limit EARLIER FILE HEADROOM_MB | memoryprobe command FILE HEADROOM_MB ENTRY SAVED"
+    std::fputs("usage: memoryprobe limit FOLDER FILE HEADROOM_MB | memoryprobe command FILE HEADROOM_MB ENTRY SAVED"
                " | memoryprobe unchecked FILE HEADROOM_MB OPERATION | memoryprobe grid FILE\n", stderr);
     return 2;
 }

@@ -37,8 +37,16 @@ private:
 
 namespace {
 
-const QList<QStringList> kEarlierRows{{"o1", "o2", "o3"}, {"x", "y", "z"}};
 const QString kTooFewLines = QStringLiteral("你选择的文件内容行数≤1行");
+
+// The earlier table's rows as lists of fields, as its grid shows them.
+QList<QStringList> earlierRows()
+{
+    QList<QStringList> rows;
+    for (const QString &row : kEarlierGrid)
+        rows << row.split(QLatin1Char('|'));
+    return rows;
+}
 
 QString undecodable(const QString &path)
 {
@@ -66,10 +74,12 @@ QByteArray bytesOf(const char (&literal)[N])
     return QByteArray(literal, N - 1);
 }
 
-// A recipe's file and the rows it loads as; no rows when it is refused.
+// A recipe's file, the rows it loads as and the grid as gridContents shows
+// it; no rows and no grid when it is refused.
 struct Contents {
     QByteArray bytes;
     QList<QStringList> rows;
+    QStringList grid;
 };
 
 Contents make(const QString &recipe)
@@ -85,7 +95,8 @@ Contents make(const QString &recipe)
         return {QByteArray("a,b\n\x80,\xff\n"), {}};
     if (recipe == QLatin1String("NUL bytes in UTF-8 text")) {
         return {bytesOf("a,\0b\n\0\0,\xe4\xb8\xad\0\n"),
-                {{"a", QString(QChar(0)) + "b"}, {QString(2, QChar(0)), QStringLiteral("中") + QChar(0)}}};
+                {{"a", QString(QChar(0)) + "b"}, {QString(2, QChar(0)), QStringLiteral("中") + QChar(0)}},
+                {"a|" + QString(QChar(0)) + "b", QString(2, QChar(0)) + QStringLiteral("|中") + QChar(0)}};
     }
     if (recipe == QLatin1String("UTF-8 cut off at the end")) {
         // "名" is E5 90 8D; neither encoding reads the text without its last byte.
@@ -104,41 +115,32 @@ Contents make(const QString &recipe)
         for (int i = 0; i < 1000000; ++i)
             header << QString::number(i);
         const QStringList row{"first", "second"};
-        return {(header.join(QLatin1Char(',')) + QStringLiteral("\nfirst,second\n")).toUtf8(), {header, row}};
+        // Nothing past the short row's end: an empty cell in each column.
+        const QString shownRow = QStringLiteral("first|second") + QStringLiteral("|<>").repeated(999998);
+        return {(header.join(QLatin1Char(',')) + QStringLiteral("\nfirst,second\n")).toUtf8(), {header, row},
+                {header.join(QLatin1Char('|')), shownRow}};
     }
     if (recipe == QLatin1String("1000000 blank lines between two rows")) {
         QList<QStringList> rows{{"a", "b"}};
+        QStringList grid{"a|b"};
         rows.reserve(1000002);
-        for (int i = 0; i < 1000000; ++i)
+        grid.reserve(1000002);
+        for (int i = 0; i < 1000000; ++i) {
             rows << QStringList{QString()};
+            // One field, empty: an item with no text, then an empty cell.
+            grid << QStringLiteral("|<>");
+        }
         rows << QStringList{"c", "d"};
-        return {"a,b\n" + QByteArray(1000000, '\n') + "c,d", rows};
+        grid << QStringLiteral("c|d");
+        return {"a,b\n" + QByteArray(1000000, '\n') + "c,d", rows, grid};
     }
     return {};
 }
 
-// The grid shows exactly these rows: an item per field, nothing past a row's end.
-bool gridShows(const QTableWidget *grid, const QList<QStringList> &rows)
+// Loads the path directly. A notice that opens is answered and its title and
+// text stored; returns whether one opened.
+bool loadAnsweringNotice(Table &table, const QString &path, QString *title, QString *text)
 {
-    if (grid->rowCount() != rows.size() || grid->columnCount() != rows.first().size())
-        return false;
-    for (int row = 0; row < rows.size(); ++row) {
-        const QStringList &fields = rows[row];
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            const QTableWidgetItem *item = grid->item(row, column);
-            if (column < fields.size() ? !item || item->text() != fields[column] : item != nullptr)
-                return false;
-        }
-    }
-    return true;
-}
-
-// Loads the earlier table, then the path directly. A notice that opens is
-// answered and its title and text stored; returns whether one opened.
-bool loadAfterEarlierTable(Table &table, const QString &earlier, const QString &path, QString *title,
-                           QString *text)
-{
-    table.load_data(earlier);
     bool shown = false;
     // Generous: a large file is read, decoded and split before the notice opens.
     ModalScript script(60000);
@@ -155,7 +157,6 @@ bool loadAfterEarlierTable(Table &table, const QString &earlier, const QString &
 void tst_HostileFiles::init()
 {
     QVERIFY(dir.isValid());
-    writeBytes(dir.filePath(QStringLiteral("earlier.csv")), "o1,o2,o3\nx,y,z\n");
 }
 
 void tst_HostileFiles::cleanup()
@@ -190,15 +191,16 @@ void tst_HostileFiles::contents()
 
     Table table;
     table.show();
+    loadEarlierTable(table, dir.path());
     StdoutCapture capture;
     QString title, text;
-    const bool shown = loadAfterEarlierTable(table, dir.filePath(QStringLiteral("earlier.csv")), path, &title, &text);
+    const bool shown = loadAnsweringNotice(table, path, &title, &text);
     QVERIFY2(shown == !notice.isEmpty(), qPrintable(QStringLiteral("notice: ") + text));
 
     if (notice.isEmpty()) {
         QCOMPARE(capture.lines(), QStringList());
         QCOMPARE(rowLists(table.data), contents.rows);
-        QVERIFY(gridShows(table.tableWidget, contents.rows));
+        QCOMPARE(gridContents(table.tableWidget), contents.grid);
         return;
     }
     QCOMPARE(title, QStringLiteral("提示"));
@@ -209,8 +211,8 @@ void tst_HostileFiles::contents()
         QCOMPARE(text, kTooFewLines);
         QCOMPARE(capture.lines(), QStringList());
     }
-    QCOMPARE(rowLists(table.data), kEarlierRows);
-    QVERIFY(gridShows(table.tableWidget, kEarlierRows));
+    QCOMPARE(rowLists(table.data), earlierRows());
+    QCOMPARE(gridContents(table.tableWidget), kEarlierGrid);
 }
 
 // Paths that are no regular file are refused before they are opened, and so
@@ -264,14 +266,15 @@ void tst_HostileFiles::specialPaths()
 
     Table table;
     table.show();
+    loadEarlierTable(table, dir.path());
     StdoutCapture capture;
     QString title, text;
-    QVERIFY(loadAfterEarlierTable(table, dir.filePath(QStringLiteral("earlier.csv")), path, &title, &text));
+    QVERIFY(loadAnsweringNotice(table, path, &title, &text));
     QCOMPARE(title, QStringLiteral("提示"));
     QCOMPARE(text, expected);
     QCOMPARE(capture.lines(), expected == kTooFewLines ? QStringList() : QStringList{expected});
-    QCOMPARE(rowLists(table.data), kEarlierRows);
-    QVERIFY(gridShows(table.tableWidget, kEarlierRows));
+    QCOMPARE(rowLists(table.data), earlierRows());
+    QCOMPARE(gridContents(table.tableWidget), kEarlierGrid);
 }
 
 QTEST_MAIN(tst_HostileFiles)

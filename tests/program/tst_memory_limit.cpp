@@ -86,7 +86,6 @@ QString tst_MemoryLimit::writeFile(const QString &name, const QByteArray &bytes)
 void tst_MemoryLimit::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY(!writeFile(QStringLiteral("earlier.csv"), "o1,o2,o3\nx,y,z\n").isEmpty());
     QVERIFY(!writeFile(QStringLiteral("large.csv"), table(kRows, 10, "a")).isEmpty());
 }
 
@@ -113,8 +112,8 @@ void tst_MemoryLimit::limitedLoad()
     QFETCH(QString, notice);
 
     QStringList lines;
-    QVERIFY2(runProbe({QStringLiteral("limit"), dir.filePath(QStringLiteral("earlier.csv")),
-                       dir.filePath(QStringLiteral("large.csv")), QString::number(headroomMb)}, &lines),
+    QVERIFY2(runProbe({QStringLiteral("limit"), dir.path(), dir.filePath(QStringLiteral("large.csv")),
+                       QString::number(headroomMb)}, &lines),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
     const QStringList shown = lines.filter(QRegularExpression(QStringLiteral("^notice\t"))).value(0).split(QLatin1Char('\t'));
@@ -128,10 +127,10 @@ void tst_MemoryLimit::limitedLoad()
     QCOMPARE(shown[1], QStringLiteral("提示"));
     QVERIFY2(QRegularExpression(notice).match(shown[2]).hasMatch(), qPrintable(shown[2]));
     QVERIFY2(lines.contains(shown[2]), "the notice is also a line on standard output");
-    QVERIFY(lines.contains(QStringLiteral("grid\t2x3\to1|o2|o3/x|y|z")));
+    QVERIFY(lines.contains(QStringLiteral("grid\t3x3\to1|o2|o3/x|y|z/p|q|r")));
     // Called directly, not through the import command, load_data leaves the
     // earlier rows in place.
-    QVERIFY(lines.contains(QStringLiteral("loaded\t2")));
+    QVERIFY(lines.contains(QStringLiteral("loaded\t3")));
 }
 
 // A command that would need more memory than is left is refused before it

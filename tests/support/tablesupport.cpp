@@ -9,6 +9,7 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 
 const QByteArray kFixtureFile = "h1,h2,h3\na,,c\nd,e\ng,h,i\n";
 const QStringList kFixtureGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
+const QByteArray kEarlierFile = "o1,o2,o3\nx,y,z\np,q,r";
+const QStringList kEarlierGrid{"o1|o2|o3", "x|y|z", "p|q|r"};
 
 namespace steps {
 
@@ -145,6 +148,24 @@ bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript:
 bool importFile(Table &table, const QString &path)
 {
     return runMenuCommand(table, QStringLiteral("导入csv文件"), {steps::acceptFileDialog(path)});
+}
+
+QString writeEarlierTable(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("earlier.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(kEarlierFile) != kEarlierFile.size()
+        || !file.flush())
+        return QString();
+    return path;
+}
+
+void loadEarlierTable(Table &table, const QString &folder)
+{
+    const QString path = writeEarlierTable(folder);
+    QVERIFY2(!path.isEmpty(), qPrintable(folder));
+    QVERIFY(importFile(table, path));
+    QCOMPARE(gridContents(table.tableWidget), kEarlierGrid);
 }
 
 bool saveFile(Table &table, const QString &path)

@@ -20,6 +20,13 @@ extern const QByteArray kFixtureFile;
 // kFixtureFile as gridContents shows it.
 extern const QStringList kFixtureGrid;
 
+// The table loaded before a load that must fail, which must leave it as it
+// was: three rows of three fields, so that what a smaller table would leave
+// behind shows. No line break at the end: a save writes the same bytes.
+extern const QByteArray kEarlierFile;
+// kEarlierFile as gridContents shows it.
+extern const QStringList kEarlierGrid;
+
 // Steps for a ModalScript, each acting on the real widget as a user would.
 namespace steps {
 
@@ -57,6 +64,14 @@ bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript:
 
 // Imports a file through the real menu and open dialog; true when every step ran.
 bool importFile(Table &table, const QString &path);
+
+// Writes kEarlierFile as earlier.csv in the folder; returns its path, or an
+// empty string when it cannot be written whole.
+QString writeEarlierTable(const QString &folder);
+
+// Writes the earlier table in the folder and imports it; fails the test
+// unless the grid then shows kEarlierGrid.
+void loadEarlierTable(Table &table, const QString &folder);
 
 // Saves through the real menu and save dialog, answering the toolkit's
 // overwrite question when the file exists; true when every step ran.

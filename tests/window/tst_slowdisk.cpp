@@ -177,18 +177,14 @@ void tst_SlowDisk::saveWhileTheDiskWrites()
 void tst_SlowDisk::loadWhileTheDiskReads()
 {
     QTemporaryDir dir;
-    const QString earlier = dir.filePath(QStringLiteral("earlier.csv"));
     const QString file = dir.filePath(QStringLiteral("table.csv"));
-    writeBytes(earlier, "o1,o2,o3\nx,y,z\np,q,r");
     writeBytes(file, "名字,城市\r\n安娜,上海\r\n博,北京\r\n");
-    const QStringList earlierGrid{"o1|o2|o3", "x|y|z", "p|q|r"};
     windowThread = pid_t(syscall(SYS_gettid));
     heldFolder = QFile::encodeName(QDir(dir.path()).canonicalPath());
 
     Table table;
     table.show();
-    QVERIFY(importFile(table, earlier));
-    QCOMPARE(gridContents(table.tableWidget), earlierGrid);
+    loadEarlierTable(table, dir.path());
     table.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&table));
     table.tableWidget->setFocus();
@@ -226,7 +222,7 @@ void tst_SlowDisk::loadWhileTheDiskReads()
     QVERIFY2(seen.progressWindowShown, "the progress window did not show while the disk read");
     QVERIFY(!seen.menuOpened);
     QVERIFY(!seen.editorOpened);
-    QCOMPARE(seen.grid, earlierGrid);
+    QCOMPARE(seen.grid, kEarlierGrid);
     QCOMPARE(gridContents(table.tableWidget), (QStringList{"名字|城市", "安娜|上海", "博|北京"}));
     QCOMPARE(table.data.size(), 3);
     QVERIFY(!QApplication::activePopupWidget());

@@ -33,15 +33,11 @@ private slots:
     void saveFailureIsReported();
 
 private:
-    // Loads a wider table first, so that what a later import leaves behind shows.
-    void loadEarlierTable(Table &table);
-
     QString tempPath(const QString &name) const { return dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> dir; // a new one for each test
 };
 
-static const QStringList kEarlierGrid{"o1|o2|o3", "x|y|z", "p|q|r"};
 static const QString kTooFewLines = QStringLiteral("你选择的文件内容行数≤1行");
 static const QString kTooManyFields = QStringLiteral("第一行默认识别为表头，但内容的字段数超出表头。");
 
@@ -54,14 +50,6 @@ void tst_TableCsvFile::init()
 void tst_TableCsvFile::cleanup()
 {
     QVERIFY(strayWindows().isEmpty());
-}
-
-void tst_TableCsvFile::loadEarlierTable(Table &table)
-{
-    const QString earlier = tempPath(QStringLiteral("earlier.csv"));
-    writeBytes(earlier, "o1,o2,o3\nx,y,z\np,q,r");
-    QVERIFY(importFile(table, earlier));
-    QCOMPARE(gridContents(table.tableWidget), kEarlierGrid);
 }
 
 void tst_TableCsvFile::import_data()
@@ -96,7 +84,7 @@ void tst_TableCsvFile::import()
 
     Table table;
     table.show();
-    loadEarlierTable(table);
+    loadEarlierTable(table, dir->path());
     const QString path = tempPath(QStringLiteral("input.csv"));
     writeBytes(path, bytes);
 
@@ -189,7 +177,7 @@ void tst_TableCsvFile::importCancelled()
 {
     Table table;
     table.show();
-    loadEarlierTable(table);
+    loadEarlierTable(table, dir->path());
 
     StdoutCapture capture;
     QVERIFY(runMenuCommand(table, QStringLiteral("导入csv文件"), {steps::cancelFileDialog()}));
@@ -251,7 +239,7 @@ void tst_TableCsvFile::saveCancelled()
 {
     Table table;
     table.show();
-    loadEarlierTable(table);
+    loadEarlierTable(table, dir->path());
 
     StdoutCapture capture;
     QVERIFY(runMenuCommand(table, QStringLiteral("保存csv文件"), {steps::cancelFileDialog()}));
@@ -264,12 +252,12 @@ void tst_TableCsvFile::saveReplacesExistingFile()
 {
     Table table;
     table.show();
-    loadEarlierTable(table);
+    loadEarlierTable(table, dir->path());
     const QString path = tempPath(QStringLiteral("existing.csv"));
     writeBytes(path, QByteArray(10000, 'z'));
 
     QVERIFY(saveFile(table, path)); // answers the toolkit's question about replacing it
-    QCOMPARE(readBytes(path), savedBytes("o1,o2,o3\nx,y,z\np,q,r"));
+    QCOMPARE(readBytes(path), savedBytes(kEarlierFile));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"earlier.csv", "existing.csv"}));
 }
 
@@ -310,7 +298,7 @@ void tst_TableCsvFile::saveFailureIsReported()
 {
     Table table;
     table.show();
-    loadEarlierTable(table);
+    loadEarlierTable(table, dir->path());
     const QString path = tempPath(QStringLiteral("missing-folder/out.csv"));
 
     StdoutCapture capture;

@@ -96,7 +96,9 @@ void Table::load_data(const QString &fileName_choose)
             };
             parsed = csvformat::parse(std::move(file.pieces), phase(work.reporter(), 30, 45), Grid::kMaxCells, shapeAccepted);
         } catch (const std::bad_alloc &) {
-            return {QStringLiteral("内存不足，无法导入：%1").arg(fileName_choose), true};
+            fileio::ReadFailure outOfMemory;
+            outOfMemory.reason = fileio::ReadFailure::Reason::OutOfMemory;
+            return {notices::readFailure(fileName_choose, outOfMemory), true};
         }
         switch (parsed.error) {
         case csvformat::ParseError::NotText:

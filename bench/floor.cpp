@@ -27,8 +27,9 @@ void placePlainItems(QTableWidget &grid, bool sharedText)
 {
     for (int row = 0; row < grid.rowCount(); ++row) {
         for (int column = 0; column < kColumns; ++column) {
-            grid.setItem(row, column, new QTableWidgetItem(sharedText ? QStringLiteral("cell")
-                                                                      : QString::number(row * kColumns + column)));
+            grid.setItem(
+                row, column,
+                new QTableWidgetItem(sharedText ? QStringLiteral("cell") : QString::number(row * kColumns + column)));
         }
     }
 }

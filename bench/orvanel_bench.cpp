@@ -3,7 +3,8 @@
 //
 //   orvanel_bench [--sizes 1,4,25] [--runs 3]     sizes in millions of cells
 //   orvanel_bench --write FILE CELLS               writes the benchmark's kind of file
-//   orvanel_bench --write-wide FILE BYTES          writes a file of long fields (scripts/bench --big)
+//   orvanel_bench --write-wide FILE BYTES          writes a file of long fields
+//                                                  (scripts/bench --big)
 //   orvanel_bench --help
 //
 // Each figure is the median of the runs. Memory is measured in a child
@@ -61,7 +62,10 @@ QByteArray generateCsv(qint64 cells)
     static const char *const names[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊", "赵敏", "黄强"};
     static const char *const cities[] = {"北京", "上海", "广州", "深圳", "成都", "杭州", "武汉", "西安"};
     quint32 state = 12345;
-    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 8; };
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
     QByteArray csv;
     csv.reserve(int(cells * 8));
     csv += "编号,姓名,城市,金额,日期,备注,代码,数量,比例,状态\n";
@@ -83,24 +87,28 @@ bool writeWideCsv(const QString &path, qint64 bytes)
 {
     struct Token {
         const char *text;
-        int length;     // bytes
+        int length; // bytes
         int characters;
     };
     static const Token chinese[] = {
-        {"北京", 6, 2}, {"上海", 6, 2}, {"广州", 6, 2}, {"深圳", 6, 2}, {"成都", 6, 2}, {"杭州", 6, 2},
-        {"客户", 6, 2}, {"订单", 6, 2}, {"发货", 6, 2}, {"已付款", 9, 3}, {"退货申请", 12, 4},
-        {"备注说明", 12, 4}, {"联系电话", 12, 4}, {"仓库", 6, 2}, {"数量", 6, 2}, {"金额", 6, 2},
-        {"张伟", 6, 2}, {"王芳", 6, 2}, {"李娜", 6, 2}, {"有限公司", 12, 4}, {"朝阳区", 9, 3},
-        {"街道", 6, 2}, {"号楼", 6, 2}, {"审核通过", 12, 4}, {"，", 3, 1}, {"。", 3, 1},
+        {"北京", 6, 2},      {"上海", 6, 2},      {"广州", 6, 2},      {"深圳", 6, 2},      {"成都", 6, 2},
+        {"杭州", 6, 2},      {"客户", 6, 2},      {"订单", 6, 2},      {"发货", 6, 2},      {"已付款", 9, 3},
+        {"退货申请", 12, 4}, {"备注说明", 12, 4}, {"联系电话", 12, 4}, {"仓库", 6, 2},      {"数量", 6, 2},
+        {"金额", 6, 2},      {"张伟", 6, 2},      {"王芳", 6, 2},      {"李娜", 6, 2},      {"有限公司", 12, 4},
+        {"朝阳区", 9, 3},    {"街道", 6, 2},      {"号楼", 6, 2},      {"审核通过", 12, 4}, {"，", 3, 1},
+        {"。", 3, 1},
     };
     static const Token ascii[] = {
-        {"order", 5, 5}, {"ID", 2, 2}, {"SKU", 3, 3}, {"ok", 2, 2}, {"pending", 7, 7}, {"Beijing", 7, 7},
-        {"Road", 4, 4}, {"No.", 3, 3}, {"Tel", 3, 3}, {"VIP", 3, 3}, {"USD", 3, 3}, {"item", 4, 4},
-        {"ref", 3, 3}, {"batch", 5, 5}, {"A1", 2, 2}, {"x", 1, 1}, {"(note)", 6, 6}, {"#", 1, 1},
+        {"order", 5, 5}, {"ID", 2, 2},    {"SKU", 3, 3}, {"ok", 2, 2},  {"pending", 7, 7}, {"Beijing", 7, 7},
+        {"Road", 4, 4},  {"No.", 3, 3},   {"Tel", 3, 3}, {"VIP", 3, 3}, {"USD", 3, 3},     {"item", 4, 4},
+        {"ref", 3, 3},   {"batch", 5, 5}, {"A1", 2, 2},  {"x", 1, 1},   {"(note)", 6, 6},  {"#", 1, 1},
     };
     static const char separators[] = {' ', '-', '/', '_', ':'};
     quint32 state = 20240917;
-    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 8; };
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -326,16 +334,21 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     const QFileInfo self(QCoreApplication::applicationFilePath());
     const QString floorProgram = self.absolutePath() + QStringLiteral("/orvanel_bench_floor")
         + (self.suffix().isEmpty() ? QString() : QLatin1Char('.') + self.suffix());
-    const QList<double> floorFigures =
-        figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("own")});
-    const QList<double> sharedFloorFigures =
-        figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("shared")});
+    const QList<double> floorFigures
+        = figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("own")});
+    const QList<double> sharedFloorFigures
+        = figuresFromChild(floorProgram, {QString::number(cells), QString::number(runs), QStringLiteral("shared")});
     const double floor = floorFigures.value(0);
 
     // Load as a whole, then phase by phase with the same functions.
     std::unique_ptr<Table> table;
-    const double load = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
-                               [&] { table->load_data(path); });
+    const double load = timeIt(
+        runs,
+        [&] {
+            table.reset();
+            table = std::make_unique<Table>();
+        },
+        [&] { table->load_data(path); });
     std::vector<double> gaps;
     for (int i = 0; i < runs; ++i) {
         table.reset();
@@ -346,14 +359,24 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     csvformat::FileBytes bytes;
     csvformat::ParseResult parsed;
     // Each prepare step drops the previous run's result, so that freeing it is not timed.
-    const double read = timeIt(runs, [&] { bytes.clear(); }, [&] { bytes = fileio::readFile(path, {}).pieces; });
-    const double parse = timeIt(runs, [&] { parsed = {}; bytes = fileio::readFile(path, {}).pieces; },
-                                [&] { parsed = csvformat::parse(std::move(bytes)); });
-    const double fill = timeIt(runs, [&] { table.reset(); table = std::make_unique<Table>(); },
-                               [&] { table->tableWidget->fill(parsed.rows, parsed.columnCount); });
-    const double sizing = timeIt(runs, [] {}, [&] {
-        table->tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
-    });
+    const double read = timeIt(
+        runs, [&] { bytes.clear(); }, [&] { bytes = fileio::readFile(path, {}).pieces; });
+    const double parse = timeIt(
+        runs,
+        [&] {
+            parsed = {};
+            bytes = fileio::readFile(path, {}).pieces;
+        },
+        [&] { parsed = csvformat::parse(std::move(bytes)); });
+    const double fill = timeIt(
+        runs,
+        [&] {
+            table.reset();
+            table = std::make_unique<Table>();
+        },
+        [&] { table->tableWidget->fill(parsed.rows, parsed.columnCount); });
+    const double sizing = timeIt(
+        runs, [] {}, [&] { table->tableWidget->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents); });
 
     report("| load | ms | ratio to floor |\n|---|---:|---:|\n");
     report("| floor: plain items with their own texts, signals on | %.0f | 1.00 |\n", floor);
@@ -369,18 +392,21 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     // whole save, which encodes and writes each piece as it is read.
     table = std::make_unique<Table>();
     table->load_data(path);
-    const double gather = timeIt(runs, [] {}, [&] {
-        FileText text(table->tableWidget, QStringLiteral(" "));
-        while (!text.next().isEmpty()) {
-        }
-    });
+    const double gather = timeIt(
+        runs, [] {},
+        [&] {
+            FileText text(table->tableWidget, QStringLiteral(" "));
+            while (!text.next().isEmpty()) {}
+        });
     const QString savePath = dir + QStringLiteral("/saved.csv");
-    const double save = timeIt(runs, [] {}, [&] {
-        FileText text(table->tableWidget, QStringLiteral(" "));
-        textsave::save(savePath, text, "\n");
-    });
-    const QList<double> saveMemory = figuresFromChild(QCoreApplication::applicationFilePath(),
-                                                      {QStringLiteral("--save-memory"), path, savePath});
+    const double save = timeIt(
+        runs, [] {},
+        [&] {
+            FileText text(table->tableWidget, QStringLiteral(" "));
+            textsave::save(savePath, text, "\n");
+        });
+    const QList<double> saveMemory
+        = figuresFromChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-memory"), path, savePath});
     report("| save | ms |\n|---|---:|\n| read the grid's text in pieces | %.0f |\n| encode and write them | %.0f |\n"
            "| save, total | %.0f |\n| load + save | %.0f |\n"
            "| resident memory the save adds at its peak, MB (the loaded table's: %.0f) | %.1f |\n\n",
@@ -397,11 +423,13 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
         {"clone 2 columns", [](Table &t) { selectColumns(t.tableWidget, 0, 1, 1); }, [](Table &t) { t.copy_cols(); }},
         {"add a row", [](Table &) {}, [](Table &t) { t.add_line(); }},
         {"add a column", [](Table &) {}, [](Table &t) { t.add_col(); }},
-        {"delete the first half of the rows", [](Table &t) { selectRows(t.tableWidget, 0, t.tableWidget->rowCount() / 2, 1); },
+        {"delete the first half of the rows",
+         [](Table &t) { selectRows(t.tableWidget, 0, t.tableWidget->rowCount() / 2, 1); },
          [](Table &t) { t.del_lines(); }},
         {"delete every other row", [](Table &t) { selectRows(t.tableWidget, 0, t.tableWidget->rowCount() - 1, 2); },
          [](Table &t) { t.del_lines(); }},
-        {"delete 5 adjacent columns", [](Table &t) { selectColumns(t.tableWidget, 0, 4, 1); }, [](Table &t) { t.del_cols(); }},
+        {"delete 5 adjacent columns", [](Table &t) { selectColumns(t.tableWidget, 0, 4, 1); },
+         [](Table &t) { t.del_cols(); }},
         {"delete every other column", [](Table &t) { selectColumns(t.tableWidget, 0, kColumns - 1, 2); },
          [](Table &t) { t.del_cols(); }},
         {"meant rows of a full selection", [](Table &t) { t.tableWidget->selectAll(); },
@@ -414,12 +442,15 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
     };
     report("| command | ms |\n|---|---:|\n");
     for (const Command &command : commands) {
-        const double ms = timeIt(runs, [&] {
-            table.reset();
-            table = std::make_unique<Table>();
-            table->load_data(path);
-            command.select(*table);
-        }, [&] { command.run(*table); });
+        const double ms = timeIt(
+            runs,
+            [&] {
+                table.reset();
+                table = std::make_unique<Table>();
+                table->load_data(path);
+                command.select(*table);
+            },
+            [&] { command.run(*table); });
         report("| %s | %.0f |\n", command.name, ms);
     }
     table.reset();
@@ -435,10 +466,10 @@ void benchmarkSize(qint64 cells, int runs, const QString &dir)
            "| load / floor, own texts | %.2f | %.2f | | |\n"
            "| load / floor, one shared text | %.2f | %.2f | | |\n",
            floorFigures.value(1), floorFigures.value(2), sharedFloorFigures.value(1), sharedFloorFigures.value(2),
-           loadMemory.value(0), loadMemory.value(1), loadMemory.value(2), loadMemory.value(3),
-           gridMemory.value(0), gridMemory.value(1), gridMemory.value(2), gridMemory.value(3),
-           loadMemory.value(0) / floorFigures.value(1), loadMemory.value(1) / floorFigures.value(2),
-           loadMemory.value(0) / sharedFloorFigures.value(1), loadMemory.value(1) / sharedFloorFigures.value(2));
+           loadMemory.value(0), loadMemory.value(1), loadMemory.value(2), loadMemory.value(3), gridMemory.value(0),
+           gridMemory.value(1), gridMemory.value(2), gridMemory.value(3), loadMemory.value(0) / floorFigures.value(1),
+           loadMemory.value(1) / floorFigures.value(2), loadMemory.value(0) / sharedFloorFigures.value(1),
+           loadMemory.value(1) / sharedFloorFigures.value(2));
     if (allocationcount::available()) {
         report("\n| allocations a cell | load | grid alone |\n|---|---:|---:|\n| | %.2f | %.2f |\n",
                loadMemory.value(4), gridMemory.value(4));

@@ -16,8 +16,10 @@ Reading now()
     const struct {
         const char *field;
         std::int64_t *bytes;
-    } fields[] = {{"VmRSS:", &reading.resident}, {"VmHWM:", &reading.peakResident},
-                  {"VmSize:", &reading.committed}, {"VmPeak:", &reading.peakCommitted}};
+    } fields[] = {{"VmRSS:", &reading.resident},
+                  {"VmHWM:", &reading.peakResident},
+                  {"VmSize:", &reading.committed},
+                  {"VmPeak:", &reading.peakCommitted}};
     char line[256];
     while (std::fgets(line, sizeof line, status)) {
         for (const auto &field : fields) {

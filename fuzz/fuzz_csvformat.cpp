@@ -62,8 +62,7 @@ void checkUtf8(const QByteArray &bytes, const std::optional<QString> &text)
 
 void checkGbk(const QByteArray &bytes, const std::optional<QString> &text)
 {
-    check(textcodec::isGbk(bytes.constData(), bytes.size()) == text.has_value(),
-          "isGbk agrees with the GBK decoder");
+    check(textcodec::isGbk(bytes.constData(), bytes.size()) == text.has_value(), "isGbk agrees with the GBK decoder");
     if (!text)
         return;
     check(!text->contains(QLatin1Char('\r')), "decoded GBK holds no CR");
@@ -77,8 +76,7 @@ void checkGbk(const QByteArray &bytes, const std::optional<QString> &text)
 // UTF-8, else GBK.
 csvformat::Encoding expectedEncoding(const QByteArray &bytes)
 {
-    return textcodec::isUtf8(bytes.constData(), bytes.size()) ? csvformat::Encoding::Utf8
-                                                              : csvformat::Encoding::Gbk;
+    return textcodec::isUtf8(bytes.constData(), bytes.size()) ? csvformat::Encoding::Utf8 : csvformat::Encoding::Gbk;
 }
 
 // Parses bytes a saved file holds and checks it gives the rows it was saved from.
@@ -104,8 +102,9 @@ void checkReload(const QByteArray &bytes, const QString &savedText, const csvfor
 void checkParse(const QByteArray &bytes, const QString &text, const csvformat::ParseResult &result)
 {
     const QStringView body = formattext::trimmed(text);
-    check(body.isEmpty() || (!csvformat::isTrimmedWhitespace(body.front().unicode())
-                             && !csvformat::isTrimmedWhitespace(body.back().unicode())),
+    check(body.isEmpty()
+              || (!csvformat::isTrimmedWhitespace(body.front().unicode())
+                  && !csvformat::isTrimmedWhitespace(body.back().unicode())),
           "trimmed text has no whitespace at its ends");
 
     const QList<QStringView> lines = body.split(QLatin1Char('\n'));
@@ -253,8 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const csvformat::FileBytes pieces = readInPieces(bytes, sizes[size % 4], pieceBytes, blockBytes);
     checkPieces(bytes, pieces);
     const csvformat::ParseResult inPieces = csvformat::parse(pieces);
-    check(inPieces.error == whole.error && formattext::sameText(inPieces.rows, whole.rows) && inPieces.columnCount == whole.columnCount
-              && inPieces.fieldCount == whole.fieldCount,
+    check(inPieces.error == whole.error && formattext::sameText(inPieces.rows, whole.rows)
+              && inPieces.columnCount == whole.columnCount && inPieces.fieldCount == whole.fieldCount,
           "parsing in pieces gives the same table");
     if (inPieces.error == csvformat::ParseError::None) {
         check(inPieces.rows.encoding() == whole.rows.encoding(), "parsing in pieces takes the same encoding");

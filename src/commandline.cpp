@@ -69,13 +69,13 @@ CommandLine CommandLine::parse(const QString &programName, const QStringList &ar
         const bool runtype = kRuntype.startsWith(name);
         const bool help = kHelp.startsWith(name);
         if (runtype && help) {
-            return failure(programName, QStringLiteral("ambiguous option: %1 could match --help, --runtype")
-                                            .arg(name));
+            return failure(programName, QStringLiteral("ambiguous option: %1 could match --help, --runtype").arg(name));
         }
         if (help) {
             if (equals >= 0) {
-                return failure(programName, QStringLiteral("argument -h/--help: ignored explicit argument '%1'")
-                                                .arg(argument.mid(equals + 1)));
+                return failure(
+                    programName,
+                    QStringLiteral("argument -h/--help: ignored explicit argument '%1'").arg(argument.mid(equals + 1)));
             }
             result.outcome = Outcome::ShowHelp;
             result.output = helpText(programName);
@@ -96,6 +96,7 @@ CommandLine CommandLine::parse(const QString &programName, const QStringList &ar
     }
 
     if (!unrecognised.isEmpty())
-        return failure(programName, QStringLiteral("unrecognized arguments: %1").arg(unrecognised.join(QLatin1Char(' '))));
+        return failure(programName,
+                       QStringLiteral("unrecognized arguments: %1").arg(unrecognised.join(QLatin1Char(' '))));
     return result;
 }

@@ -122,8 +122,14 @@ bool isTrimmedWhitespace(char32_t u)
     if (u <= 0x20)
         return (u >= 0x09 && u <= 0x0D) || u >= 0x1C;
     switch (u) {
-    case 0x0085: case 0x00A0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return u >= 0x2000 && u <= 0x200A;
@@ -234,7 +240,7 @@ struct UnitCount {
 // Calls lineStarts(offset) for every line that starts in the unit and
 // counts them, stopping at the first line with more than columnCount
 // fields. The unit's last line ends with it when it is the text's last.
-template <typename LineStarts>
+template<typename LineStarts>
 UnitCount cutUnit(const char *begin, const char *end, qint64 offset, bool lastUnit, int columnCount,
                   LineStarts &&lineStarts)
 {
@@ -386,8 +392,8 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
         qint64 *out = data->lineStarts.data() + firstLines[size_t(index)];
         qint64 *const unitEnd = data->lineStarts.data() + firstLines[size_t(index)] + counts[size_t(index)].lines;
         cutUnit(unitBytes(unit) + unit.begin, unitBytes(unit) + unit.end,
-                data->pieceStarts[size_t(unit.piece)] + unit.begin, index + 1 == int(units.size()),
-                result.columnCount, [&](qint64 start) {
+                data->pieceStarts[size_t(unit.piece)] + unit.begin, index + 1 == int(units.size()), result.columnCount,
+                [&](qint64 start) {
                     if (out != unitEnd)
                         *out++ = start;
                 });
@@ -404,8 +410,8 @@ std::string_view Rows::line(int row) const
 {
     const Data &d = *data_;
     const qint64 start = d.lineStarts[size_t(row)];
-    const size_t piece = size_t(std::upper_bound(d.pieceStarts.begin(), d.pieceStarts.end(), start)
-                                - d.pieceStarts.begin()) - 1;
+    const size_t piece
+        = size_t(std::upper_bound(d.pieceStarts.begin(), d.pieceStarts.end(), start) - d.pieceStarts.begin()) - 1;
     const char *const base = d.pieces[piece].constData() - d.pieceStarts[piece];
     qint64 end = d.bodyEnd;
     if (row + 1 < size()) {
@@ -420,8 +426,9 @@ std::string_view Rows::line(int row) const
 
 void Rows::decode(std::string_view bytes, QString &text) const
 {
-    const bool decoded = encoding() == Encoding::Utf8 ? textcodec::decodeUtf8(bytes.data(), qsizetype(bytes.size()), text)
-                                                      : textcodec::decodeGbk(bytes.data(), qsizetype(bytes.size()), text);
+    const bool decoded = encoding() == Encoding::Utf8
+        ? textcodec::decodeUtf8(bytes.data(), qsizetype(bytes.size()), text)
+        : textcodec::decodeGbk(bytes.data(), qsizetype(bytes.size()), text);
     Q_ASSERT(decoded); // the bytes were found valid when they were parsed
     Q_UNUSED(decoded);
 }

@@ -63,8 +63,7 @@ bool isTrimmedWhitespace(char32_t c);
 enum class ParseError { None, NotText, TooFewLines, TooManyFields, TooManyCells, Refused };
 
 // Calls fieldFound with each comma-separated field of a line's bytes.
-template <typename FieldFound>
-void forEachField(std::string_view line, FieldFound &&fieldFound)
+template<typename FieldFound> void forEachField(std::string_view line, FieldFound &&fieldFound)
 {
     const char *fieldBegin = line.data();
     const char *const end = line.data() + line.size();
@@ -102,8 +101,7 @@ public:
     void decode(std::string_view bytes, QString &text) const;
 
 private:
-    friend ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells,
-                             const ShapeAccepted &accept);
+    friend ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, const ShapeAccepted &accept);
     struct Data {
         FileBytes pieces;
         std::vector<qint64> pieceStarts; // the offset of each piece's first byte

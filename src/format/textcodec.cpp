@@ -39,8 +39,10 @@ const std::array<std::uint16_t, 0x10000> &gbkEncodeTable()
     return *table;
 }
 
-
-inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+inline bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // Writes an ASCII byte, folding CR LF and lone CR into LF. Returns the number
 // of input bytes consumed.
@@ -57,7 +59,7 @@ inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&ou
 // Decodes the bytes into text, passing ASCII through with its line ends
 // folded and every other sequence to decodeSequence, which writes its UTF-16
 // units and returns how many bytes it took, or 0 when they are not valid.
-template <typename DecodeSequence>
+template<typename DecodeSequence>
 bool decodeBytes(const char *bytes, qsizetype size, QString &text, DecodeSequence decodeSequence)
 {
     // Every byte yields at most one UTF-16 unit, and a 4-byte UTF-8 sequence two.
@@ -84,8 +86,7 @@ bool decodeBytes(const char *bytes, qsizetype size, QString &text, DecodeSequenc
 
 // Whether every sequence of the bytes decodes: decodeSequence is given a
 // place of its own to write to.
-template <typename DecodeSequence>
-bool validBytes(const char *bytes, qsizetype size, DecodeSequence decodeSequence)
+template<typename DecodeSequence> bool validBytes(const char *bytes, qsizetype size, DecodeSequence decodeSequence)
 {
     auto p = reinterpret_cast<const unsigned char *>(bytes);
     const auto end = p + size;
@@ -105,7 +106,7 @@ bool validBytes(const char *bytes, qsizetype size, DecodeSequence decodeSequence
 }
 
 // The character at p, with its length in bytes, 0 when not valid.
-template <typename DecodeSequence>
+template<typename DecodeSequence>
 int characterAt(const char *p, const char *end, char32_t *character, DecodeSequence decodeSequence)
 {
     const auto u = reinterpret_cast<const unsigned char *>(p);
@@ -127,15 +128,22 @@ int decodeUtf8Sequence(const unsigned char *p, const unsigned char *end, QChar *
     int length;
     unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2; cp = b0 & 0x1F;
+        length = 2;
+        cp = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3; cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;       // overlong
-        else if (b0 == 0xED) hi = 0x9F;  // surrogates
+        length = 3;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0; // overlong
+        else if (b0 == 0xED)
+            hi = 0x9F; // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4; cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;       // overlong
-        else if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+        length = 4;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90; // overlong
+        else if (b0 == 0xF4)
+            hi = 0x8F; // above U+10FFFF
     } else {
         return 0;
     }
@@ -208,7 +216,7 @@ namespace {
 // most bytes a UTF-16 unit can take (maxBytesPerUnit, or the line break):
 // encodeUnit writes one character's bytes through the pointer and returns
 // how many units it took, or 0 when the character cannot be encoded.
-template <typename EncodeUnit>
+template<typename EncodeUnit>
 bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, int maxBytesPerUnit,
                    const Progress &progress, EncodeUnit encodeUnit)
 {

@@ -43,7 +43,8 @@ public:
 private:
     friend class ItemTextReader;
     static constexpr quint32 kOwnText = 0xFFFFFFFF;
-    struct LoadedField {};
+    struct LoadedField {
+    };
     CellItem(LoadedField, quint32 cell);
 
     quint32 loadedCell_ = kOwnText;

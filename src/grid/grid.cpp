@@ -229,7 +229,9 @@ void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColum
     const Renumbering columns(oldColumnCount, removedColumns);
     QItemSelectionModel *selection = selectionModel();
 
-    struct Span { int top, left, bottom, right; };
+    struct Span {
+        int top, left, bottom, right;
+    };
     QVector<Span> selected;
     for (const QItemSelectionRange &range : selection->selection()) {
         const auto rowSpan = rows.span(range.top(), range.bottom());
@@ -263,7 +265,8 @@ void Grid::rebuild(const QList<int> &removedRows, const QList<int> &removedColum
         horizontalHeader()->resizeSection(columnWidth.first, columnWidth.second);
     QItemSelection newSelection;
     for (const Span &span : selected)
-        newSelection.append(QItemSelectionRange(model()->index(span.top, span.left), model()->index(span.bottom, span.right)));
+        newSelection.append(
+            QItemSelectionRange(model()->index(span.top, span.left), model()->index(span.bottom, span.right)));
     selection->select(newSelection, QItemSelectionModel::ClearAndSelect);
     selection->setCurrentIndex(model()->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
     if (currentSurvives || !oldCurrent.isValid()) {

@@ -165,8 +165,8 @@ QString RangeText::text() const
     return text;
 }
 
-void RangeText::forEachRun(
-    const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow, int endRow)> &work) const
+void RangeText::forEachRun(const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run,
+                                                    int firstRow, int endRow)> &work) const
 {
     QTableWidgetItem *const *const cells = grid->cells();
     // The grid is only read meanwhile, for the calling thread waits for the

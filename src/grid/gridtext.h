@@ -67,14 +67,13 @@ public:
 
 private:
     // Calls work for each run of rows, side by side, each with its own reader.
-    void forEachRun(
-        const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow, int endRow)>
-            &work) const;
+    void forEachRun(const std::function<void(QTableWidgetItem *const *cells, ItemTextReader &, int run, int firstRow,
+                                             int endRow)> &work) const;
 
     const Grid *grid;
     int columnCount;
     int top, left, right;
-    std::vector<int> runRows;     // the first row of each run, and the end
+    std::vector<int> runRows;      // the first row of each run, and the end
     std::vector<qint64> runStarts; // where each run's text starts, and the end
 };
 

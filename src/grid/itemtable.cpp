@@ -18,34 +18,27 @@ namespace {
 // Private members of QTableModel and QTableWidgetItem: an explicit
 // instantiation may name them (C++17 [temp.explicit]/14), and its friend
 // function hands the member on.
-template <typename Tag, typename Tag::Type member>
-struct Exposed
-{
+template<typename Tag, typename Tag::Type member> struct Exposed {
     friend typename Tag::Type memberOf(Tag) { return member; }
 };
 
-struct TableItems
-{
+struct TableItems {
     using Type = QVector<QTableWidgetItem *> QTableModel::*;
     friend Type memberOf(TableItems);
 };
-struct HorizontalHeaderItems
-{
+struct HorizontalHeaderItems {
     using Type = QVector<QTableWidgetItem *> QTableModel::*;
     friend Type memberOf(HorizontalHeaderItems);
 };
-struct VerticalHeaderItems
-{
+struct VerticalHeaderItems {
     using Type = QVector<QTableWidgetItem *> QTableModel::*;
     friend Type memberOf(VerticalHeaderItems);
 };
-struct ItemView
-{
+struct ItemView {
     using Type = QTableWidget *QTableWidgetItem::*;
     friend Type memberOf(ItemView);
 };
-struct ItemPrivate
-{
+struct ItemPrivate {
     using Type = QTableWidgetItemPrivate *QTableWidgetItem::*;
     friend Type memberOf(ItemPrivate);
 };
@@ -57,16 +50,15 @@ template struct Exposed<ItemView, &QTableWidgetItem::view>;
 template struct Exposed<ItemPrivate, &QTableWidgetItem::d>;
 
 // QAbstractItemModel's protected begin/end calls around a change of shape.
-struct ModelNotices : QAbstractItemModel
-{
+struct ModelNotices : QAbstractItemModel {
     using QAbstractItemModel::beginInsertColumns;
-    using QAbstractItemModel::endInsertColumns;
     using QAbstractItemModel::beginInsertRows;
-    using QAbstractItemModel::endInsertRows;
-    using QAbstractItemModel::beginRemoveRows;
-    using QAbstractItemModel::endRemoveRows;
     using QAbstractItemModel::beginRemoveColumns;
+    using QAbstractItemModel::beginRemoveRows;
+    using QAbstractItemModel::endInsertColumns;
+    using QAbstractItemModel::endInsertRows;
     using QAbstractItemModel::endRemoveColumns;
+    using QAbstractItemModel::endRemoveRows;
 };
 
 // QTableWidgetItemPrivate::id: QTableModel::index's hint, sparing a search.
@@ -97,8 +89,7 @@ int newNumber(const QVector<int> &sources, int old)
 }
 
 // An editor, or a setIndexWidget widget (isStatic), on a cell.
-struct CellEditor
-{
+struct CellEditor {
     QWidget *widget;
     bool isStatic;
     int row, column;

@@ -24,7 +24,6 @@ constexpr qint64 kMaxWaitingUnits = qint64(64) * 1024 * 1024;
 int batchDepth = 0;
 QString pending;
 
-
 // Shared with the writing thread. Never destroyed: that thread may be blocked
 // in a write at exit, and must not meet a destroyed lock.
 struct Delivery {

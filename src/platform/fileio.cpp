@@ -79,8 +79,8 @@ void guarded(ReadFailure *failure, const std::function<void()> &call)
 
 } // namespace
 
-ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused,
-                    const Progress &progress, const ReadOptions &options)
+ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused, const Progress &progress,
+                    const ReadOptions &options)
 {
     // What the calls on the disk thread use is theirs to keep, should the
     // wait for one of them be given up (DiskThread).
@@ -231,7 +231,8 @@ bool NewFile::commit()
     // Two calls: a flush that never returns leaves the second, which puts
     // the file in place, unmade.
     thread.run([state = state] {
-        state->attempt(filereplace::Step::Write, [&](filereplace::Failure *failure) { return state->file->flush(failure); });
+        state->attempt(filereplace::Step::Write,
+                       [&](filereplace::Failure *failure) { return state->file->flush(failure); });
     });
     const Progress reporter = thread.reporter();
     thread.run([state = state, reporter] {

@@ -23,13 +23,13 @@ struct ReadFailure {
     enum class Reason {
         None,
         NotFound,
-        NotAFile,     // a folder or a device
-        CannotOpen,   // see systemMessage
-        ReadError,    // see systemMessage
-        Changed,      // another program changed the file while it was read
-        LineTooLong,  // a line past csvformat::kMaxLineBytes
+        NotAFile,    // a folder or a device
+        CannotOpen,  // see systemMessage
+        ReadError,   // see systemMessage
+        Changed,     // another program changed the file while it was read
+        LineTooLong, // a line past csvformat::kMaxLineBytes
         OutOfMemory,
-        SizeRefused,  // by the caller, before anything was read
+        SizeRefused, // by the caller, before anything was read
     };
     Reason reason = Reason::None;
     QString systemMessage; // what the system said, for CannotOpen and ReadError
@@ -46,7 +46,7 @@ struct ReadResult {
 struct ReadOptions {
     // Opens the file for reading, or says in the system's words why it could not.
     using Opener = std::function<std::unique_ptr<QIODevice>(const QString &path, QString *systemMessage)>;
-    Opener open;                                  // a QFile when not set
+    Opener open;                                   // a QFile when not set
     qsizetype pieceBytes = csvformat::kPieceBytes; // see csvformat::PieceCutter
     qsizetype blockBytes = kBytesPerReport;        // read at a time
 };
@@ -60,8 +60,8 @@ ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> 
 
 // How a new file is made: a seam for the tests.
 struct NewFileOptions {
-    using Opener = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path,
-                                                                          filereplace::Failure *failure)>;
+    using Opener
+        = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path, filereplace::Failure *failure)>;
     Opener open; // filereplace::openBeside when not set
 };
 
@@ -102,7 +102,7 @@ private:
     struct State {
         std::unique_ptr<filereplace::FileBeside> file;
         mutable std::mutex mutex;
-        filereplace::Failure failure; // the first
+        filereplace::Failure failure;                           // the first
         filereplace::Reason heldBy = filereplace::Reason::None; // what putting in place waits for
 
         bool failed() const;

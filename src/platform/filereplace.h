@@ -24,8 +24,8 @@ enum class Reason {
     OldFileHeld,  // another program, such as Excel, has the old file open
     NewFileHeld,  // a program, such as an antivirus or sync client, holds the new file
     OutOfMemory,
-    DataRefused,  // the disk or share refused the data at the flush or the close
-    System,       // see systemMessage, else systemCode
+    DataRefused, // the disk or share refused the data at the flush or the close
+    System,      // see systemMessage, else systemCode
 };
 
 struct Failure {

@@ -88,8 +88,7 @@ Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray 
                 attemptProgress.report();
             }
         } else {
-            for (QStringView piece = text.next(); !file.failed() && encoded && !piece.isEmpty();
-                 piece = text.next()) {
+            for (QStringView piece = text.next(); !file.failed() && encoded && !piece.isEmpty(); piece = text.next()) {
                 while (!piece.isEmpty()) {
                     qsizetype units = std::min(piece.size(), sliceUnits);
                     if (units < piece.size() && piece[units - 1].isHighSurrogate())

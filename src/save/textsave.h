@@ -34,8 +34,8 @@ struct Failure {
 // LF as lineBreak, encoding sliceUnits at a time (one more to keep a surrogate
 // pair whole). On failure the path is as it was, unless failure.file says where
 // the new file was kept (filereplace.h).
-Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak, const Progress &progress = {},
-             const WaitingFor &waitingFor = {}, qsizetype sliceUnits = kSliceUnits);
+Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak,
+             const Progress &progress = {}, const WaitingFor &waitingFor = {}, qsizetype sliceUnits = kSliceUnits);
 
 } // namespace textsave
 

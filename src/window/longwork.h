@@ -23,7 +23,8 @@ class LongWork : public QObject
 {
 public:
     // Thrown by progress() once the user chose to stop waiting.
-    struct Stopped {};
+    struct Stopped {
+    };
 
     LongWork(QWidget *window, const QString &label);
     ~LongWork() override;

@@ -105,12 +105,11 @@ QString saveFailure(const QString &path, const filereplace::Failure &failure)
     else if (!failure.keptAs.isEmpty())
         notice += QStringLiteral("。原文件已不在该位置");
     if (!failure.keptAs.isEmpty()) {
-        notice += QStringLiteral("；表格已完整保存在 %1，请把它改名为 %2")
-                      .arg(failure.keptAs, QFileInfo(path).fileName());
+        notice
+            += QStringLiteral("；表格已完整保存在 %1，请把它改名为 %2").arg(failure.keptAs, QFileInfo(path).fileName());
     }
     if (!failure.leftBehind.isEmpty()) {
-        notice += QStringLiteral("。临时文件 %1 仍被其他程序占用，未能删除，可在稍后自行删除")
-                      .arg(failure.leftBehind);
+        notice += QStringLiteral("。临时文件 %1 仍被其他程序占用，未能删除，可在稍后自行删除").arg(failure.leftBehind);
     }
     return notice;
 }

@@ -25,11 +25,14 @@ void Table::keyPressEvent(QKeyEvent *event)
     const qint64 length = rangeText.length();
     if (length > qtlimits::kMaxStringUnits) {
         reportFailure(QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
-                          .arg(length).arg(qtlimits::kMaxStringUnits));
+                          .arg(length)
+                          .arg(qtlimits::kMaxStringUnits));
         return;
     }
     const QString refusal = memoryRefusal(gridmemory::clipboardBytes(length), [](qint64 neededMb, qint64 availableMb) {
-        return QStringLiteral("复制所选区域需要约 %1 MB 内存，当前只有 %2 MB 可用，未复制。").arg(neededMb).arg(availableMb);
+        return QStringLiteral("复制所选区域需要约 %1 MB 内存，当前只有 %2 MB 可用，未复制。")
+            .arg(neededMb)
+            .arg(availableMb);
     });
     if (!refusal.isEmpty()) {
         reportFailure(refusal);

@@ -45,8 +45,8 @@ void Table::slot_btn_chooseFile()
 {
     data.clear();
     QString selectedFilter;
-    const QString path = QFileDialog::getOpenFileName(this, kDialogCaption, dialogfolder::current(),
-                                                      kDialogFilter, &selectedFilter);
+    const QString path
+        = QFileDialog::getOpenFileName(this, kDialogCaption, dialogfolder::current(), kDialogFilter, &selectedFilter);
     if (path.isEmpty()) {
         writeCancelLines();
         return;
@@ -75,7 +75,9 @@ void Table::load_data(const QString &fileName_choose)
             const auto sizeRefused = [&](qint64 size) {
                 refusal = memoryRefusal(size, [&](qint64 neededMb, qint64 availableMb) {
                     return QStringLiteral("文件有 %1 MB，载入所需的内存比这还多，当前只有 %2 MB 可用，无法导入：%3")
-                        .arg(neededMb).arg(availableMb).arg(fileName_choose);
+                        .arg(neededMb)
+                        .arg(availableMb)
+                        .arg(fileName_choose);
                 });
                 return !refusal.isEmpty();
             };
@@ -89,12 +91,18 @@ void Table::load_data(const QString &fileName_choose)
             const auto shapeAccepted = [&](qint64 rows, int columns, qint64 fields) {
                 const qint64 needed = rows * qint64(sizeof(qint64)) + gridmemory::gridBytes(rows, columns, fields);
                 refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
-                    return QStringLiteral("表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
-                        .arg(rows).arg(columns).arg(neededMb).arg(availableMb).arg(fileName_choose);
+                    return QStringLiteral(
+                               "表格有 %1 行 × %2 列，载入需要约 %3 MB 内存，当前只有 %4 MB 可用，无法导入：%5")
+                        .arg(rows)
+                        .arg(columns)
+                        .arg(neededMb)
+                        .arg(availableMb)
+                        .arg(fileName_choose);
                 });
                 return refusal.isEmpty();
             };
-            parsed = csvformat::parse(std::move(file.pieces), phase(work.reporter(), 30, 45), Grid::kMaxCells, shapeAccepted);
+            parsed = csvformat::parse(std::move(file.pieces), phase(work.reporter(), 30, 45), Grid::kMaxCells,
+                                      shapeAccepted);
         } catch (const std::bad_alloc &) {
             fileio::ReadFailure outOfMemory;
             outOfMemory.reason = fileio::ReadFailure::Reason::OutOfMemory;
@@ -102,15 +110,18 @@ void Table::load_data(const QString &fileName_choose)
         }
         switch (parsed.error) {
         case csvformat::ParseError::NotText:
-            return {QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1")
-                        .arg(fileName_choose), true};
+            return {
+                QStringLiteral("文件既不是有效的 UTF-8 文本，也不是有效的 GBK 文本，无法导入：%1").arg(fileName_choose),
+                true};
         case csvformat::ParseError::TooFewLines:
             return {QStringLiteral("你选择的文件内容行数≤1行")};
         case csvformat::ParseError::TooManyFields:
             return {QStringLiteral("第一行默认识别为表头，但内容的字段数超出表头。")};
         case csvformat::ParseError::TooManyCells:
             return {QStringLiteral("表格的单元格（行数 × 列数）超过 %1 个，表格控件容纳不下，无法导入：%2")
-                        .arg(Grid::kMaxCells).arg(fileName_choose), true};
+                        .arg(Grid::kMaxCells)
+                        .arg(fileName_choose),
+                    true};
         case csvformat::ParseError::Refused:
             return {refusal, true};
         case csvformat::ParseError::None:
@@ -133,8 +144,8 @@ void Table::load_data(const QString &fileName_choose)
 void Table::save_csv()
 {
     QString selectedFilter;
-    const QString path = QFileDialog::getSaveFileName(this, kDialogCaption, dialogfolder::current(),
-                                                      kDialogFilter, &selectedFilter);
+    const QString path
+        = QFileDialog::getSaveFileName(this, kDialogCaption, dialogfolder::current(), kDialogFilter, &selectedFilter);
     if (path.isEmpty()) {
         writeCancelLines();
         return;

@@ -67,14 +67,19 @@ bool Table::fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64
     constexpr qint64 kMaxCount = std::numeric_limits<int>::max();
     if (rows > kMaxCount || columns > kMaxCount || rows * columns > Grid::kMaxCells) {
         reportFailure(QStringLiteral("%1后表格将有 %2 行 × %3 列，超过表格控件能容纳的 %4 个单元格，表格未改动。")
-                          .arg(command).arg(rows).arg(columns).arg(Grid::kMaxCells));
+                          .arg(command)
+                          .arg(rows)
+                          .arg(columns)
+                          .arg(Grid::kMaxCells));
         return false;
     }
-    const qint64 needed = gridmemory::reshapeBytes(tableWidget->rowCount(), tableWidget->columnCount(), rows,
-                                                   columns, newItems);
+    const qint64 needed
+        = gridmemory::reshapeBytes(tableWidget->rowCount(), tableWidget->columnCount(), rows, columns, newItems);
     const QString refusal = memoryRefusal(needed, [&](qint64 neededMb, qint64 availableMb) {
         return QStringLiteral("%1需要约 %2 MB 内存，当前只有 %3 MB 可用，表格未改动。")
-            .arg(command).arg(neededMb).arg(availableMb);
+            .arg(command)
+            .arg(neededMb)
+            .arg(availableMb);
     });
     if (!refusal.isEmpty()) {
         reportFailure(refusal);

@@ -98,8 +98,8 @@ void tst_CsvFormat::encodingPicked_data()
     QTest::newRow("GBK") << QByteArray("\xd6\xd0\xce\xc4") << none << gbk << QStringLiteral("中文");
     QTest::newRow("UTF-8 cut off, GBK fits") << QByteArray("a\xd6\xd0") << none << gbk << QStringLiteral("a中");
     QTest::newRow("neither") << QByteArray("\x80\x80") << csvformat::ParseError::NotText << utf8 << QString();
-    QTest::newRow("GBK lead before a comma") << QByteArray("\xd6,") << csvformat::ParseError::NotText << utf8
-                                             << QString();
+    QTest::newRow("GBK lead before a comma")
+        << QByteArray("\xd6,") << csvformat::ParseError::NotText << utf8 << QString();
 }
 
 void tst_CsvFormat::encodingPicked()
@@ -122,8 +122,8 @@ void tst_CsvFormat::trimmedWhitespace_data()
     QTest::addColumn<int>("codePoint");
     QTest::addColumn<bool>("whitespace");
 
-    for (int c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x85, 0xA0, 0x1680,
-                  0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
+    for (int c : {0x09, 0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,   0x1F,   0x20,  0x85,
+                  0xA0, 0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
         QTest::addRow("U+%04X", c) << c << true;
     for (int c : {0x00, 0x08, 0x0E, 0x1B, 0x21, 0x84, 0x180E, 0x200B, 0x200C, 0x2060, 0xFEFF, 0x4E2D})
         QTest::addRow("U+%04X", c) << c << false;
@@ -160,35 +160,35 @@ void tst_CsvFormat::parse_data()
     const QList<QStringList> none;
     QTest::newRow("empty") << QByteArray() << ParseError::TooFewLines << 0 << none;
     QTest::newRow("one line") << QByteArray("a,b") << ParseError::TooFewLines << 0 << none;
-    QTest::newRow("only whitespace and breaks") << QStringLiteral(" \n\t\r\n\u3000\r").toUtf8()
-                                                << ParseError::TooFewLines << 0 << none;
+    QTest::newRow("only whitespace and breaks")
+        << QStringLiteral(" \n\t\r\n\u3000\r").toUtf8() << ParseError::TooFewLines << 0 << none;
     QTest::newRow("one line between blank lines") << QByteArray("\n\na,b\n\n") << ParseError::TooFewLines << 0 << none;
     QTest::newRow("too many fields") << QByteArray("a,b\n1,2,3") << ParseError::TooManyFields << 0 << none;
     QTest::newRow("too many fields late") << QByteArray("a,b\n1\n1,2\n,,") << ParseError::TooManyFields << 0 << none;
 
-    QTest::newRow("short line") << QByteArray("a,b\n1") << ParseError::None << 2 << QList<QStringList>{{"a", "b"}, {"1"}};
-    QTest::newRow("blank line inside") << QByteArray("a,b\n\nc,d")
-                                       << ParseError::None << 2 << QList<QStringList>{{"a", "b"}, {""}, {"c", "d"}};
-    QTest::newRow("CR LF, lone CR, LF") << QByteArray("a,b\r\n1,2\r3,4\n5\r\r\n6")
-                                        << ParseError::None << 2
+    QTest::newRow("short line") << QByteArray("a,b\n1") << ParseError::None << 2
+                                << QList<QStringList>{{"a", "b"}, {"1"}};
+    QTest::newRow("blank line inside") << QByteArray("a,b\n\nc,d") << ParseError::None << 2
+                                       << QList<QStringList>{{"a", "b"}, {""}, {"c", "d"}};
+    QTest::newRow("CR LF, lone CR, LF") << QByteArray("a,b\r\n1,2\r3,4\n5\r\r\n6") << ParseError::None << 2
                                         << QList<QStringList>{{"a", "b"}, {"1", "2"}, {"3", "4"}, {"5"}, {""}, {"6"}};
-    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << ParseError::None << 1
-                                            << QList<QStringList>{{"a"}, {""}, {"b"}};
-    QTest::newRow("quotes are ordinary") << QByteArray("h1,h2,h3\nx,\"y,z\"")
-                                         << ParseError::None << 3
+    QTest::newRow("LF CR is two line ends")
+        << QByteArray("a\n\rb") << ParseError::None << 1 << QList<QStringList>{{"a"}, {""}, {"b"}};
+    QTest::newRow("quotes are ordinary") << QByteArray("h1,h2,h3\nx,\"y,z\"") << ParseError::None << 3
                                          << QList<QStringList>{{"h1", "h2", "h3"}, {"x", "\"y", "z\""}};
-    QTest::newRow("outer blanks trimmed, inner kept") << QByteArray("  a ,b \r\n c , d  \r\n")
-                                                      << ParseError::None << 2
+    QTest::newRow("outer blanks trimmed, inner kept") << QByteArray("  a ,b \r\n c , d  \r\n") << ParseError::None << 2
                                                       << QList<QStringList>{{"a ", "b "}, {" c ", " d"}};
-    QTest::newRow("empty fields") << QByteArray(",\n,") << ParseError::None << 2 << QList<QStringList>{{"", ""}, {"", ""}};
-    QTest::newRow("byte-order mark is no whitespace") << QByteArray("\xef\xbb\xbf" "a\nb")
-                                                      << ParseError::None << 1
-                                                      << QList<QStringList>{{QStringLiteral("\uFEFFa")}, {"b"}};
-    QTest::newRow("chinese") << QStringLiteral("姓名,年龄\n张三,30").toUtf8()
-                             << ParseError::None << 2 << QList<QStringList>{{"姓名", "年龄"}, {"张三", "30"}};
-    QTest::newRow("GBK trimmed of ideographic spaces") << QByteArray("\xa1\xa1\xd0\xd5,a\n\xd5\xc5\xa1\xa1\n\xa1\xa1")
-                                                       << ParseError::None << 2
-                                                       << QList<QStringList>{{"姓", "a"}, {"张"}};
+    QTest::newRow("empty fields") << QByteArray(",\n,") << ParseError::None << 2
+                                  << QList<QStringList>{{"", ""}, {"", ""}};
+    QTest::newRow("byte-order mark is no whitespace")
+        << QByteArray("\xef\xbb\xbf"
+                      "a\nb")
+        << ParseError::None << 1 << QList<QStringList>{{QStringLiteral("\uFEFFa")}, {"b"}};
+    QTest::newRow("chinese") << QStringLiteral("姓名,年龄\n张三,30").toUtf8() << ParseError::None << 2
+                             << QList<QStringList>{{"姓名", "年龄"}, {"张三", "30"}};
+    QTest::newRow("GBK trimmed of ideographic spaces")
+        << QByteArray("\xa1\xa1\xd0\xd5,a\n\xd5\xc5\xa1\xa1\n\xa1\xa1") << ParseError::None << 2
+        << QList<QStringList>{{"姓", "a"}, {"张"}};
     QTest::newRow("GBK trail byte like a line end's neighbour")
         << QByteArray("\xd6\xd0,h\r\n\x81\x40,\xfe\x4f") << ParseError::None << 2
         << QList<QStringList>{{"中", "h"}, {"丂", QStringLiteral("\uFA29")}};
@@ -236,19 +236,19 @@ void tst_CsvFormat::cellLimit_data()
     const QByteArray table = "a,b\n1,2\n3,4";
     QTest::newRow("exactly at the limit") << table << qint64(6) << ParseError::None;
     QTest::newRow("one cell over") << table << qint64(5) << ParseError::TooManyCells;
-    QTest::newRow("a short last line takes a whole row") << QByteArray("a,b\n1,2\n3") << qint64(5)
-                                                           << ParseError::TooManyCells;
-    QTest::newRow("a blank line inside takes a whole row") << QByteArray("a,b\n\n1,2") << qint64(5)
-                                                             << ParseError::TooManyCells;
-    QTest::newRow("trimmed blank lines take none") << QByteArray("\n\na,b\n1,2\n3,4\n\n \n") << qint64(6)
-                                                     << ParseError::None;
+    QTest::newRow("a short last line takes a whole row")
+        << QByteArray("a,b\n1,2\n3") << qint64(5) << ParseError::TooManyCells;
+    QTest::newRow("a blank line inside takes a whole row")
+        << QByteArray("a,b\n\n1,2") << qint64(5) << ParseError::TooManyCells;
+    QTest::newRow("trimmed blank lines take none")
+        << QByteArray("\n\na,b\n1,2\n3,4\n\n \n") << qint64(6) << ParseError::None;
     QTest::newRow("the header alone over") << QByteArray("a,b,c\n1") << qint64(2) << ParseError::TooManyCells;
-    QTest::newRow("too wide and past the limit") << QByteArray("a,b\n1,2\n3,4,5") << qint64(5)
-                                                 << ParseError::TooManyFields;
-    QTest::newRow("too wide within the limit") << QByteArray("a,b\n1,2,3\n4,5") << qint64(6)
-                                               << ParseError::TooManyFields;
-    QTest::newRow("too wide after the limit is past") << QByteArray("a,b\n1,2\n3,4\n5,6,7") << qint64(5)
-                                                      << ParseError::TooManyCells;
+    QTest::newRow("too wide and past the limit")
+        << QByteArray("a,b\n1,2\n3,4,5") << qint64(5) << ParseError::TooManyFields;
+    QTest::newRow("too wide within the limit")
+        << QByteArray("a,b\n1,2,3\n4,5") << qint64(6) << ParseError::TooManyFields;
+    QTest::newRow("too wide after the limit is past")
+        << QByteArray("a,b\n1,2\n3,4\n5,6,7") << qint64(5) << ParseError::TooManyCells;
 }
 
 // The table's cells, rows times columns, are checked against the limit the
@@ -392,11 +392,11 @@ void tst_CsvFormat::largeFileOnEveryCore_data()
         rows += QByteArray::number(row) + ",张伟," + (row % 2 ? "北京" : "") + "\r\n";
     const QByteArray gbkLast = "\xd6\xd0,\xce\xc4\n";
     QTest::newRow("UTF-8") << rows << csvformat::Encoding::Utf8 << csvformat::ParseError::None;
-    QTest::newRow("GBK in the last line") << QByteArray(rows).replace("编号,姓名,城市", "a,b,c").replace("张伟", "zw")
-                                                 .replace("北京", "bj") + gbkLast
-                                          << csvformat::Encoding::Gbk << csvformat::ParseError::None;
-    QTest::newRow("too wide in the last line") << rows + "1,2,3,4\n" << csvformat::Encoding::Utf8
-                                               << csvformat::ParseError::TooManyFields;
+    QTest::newRow("GBK in the last line")
+        << QByteArray(rows).replace("编号,姓名,城市", "a,b,c").replace("张伟", "zw").replace("北京", "bj") + gbkLast
+        << csvformat::Encoding::Gbk << csvformat::ParseError::None;
+    QTest::newRow("too wide in the last line") << rows + "1,2,3,4\n"
+                                               << csvformat::Encoding::Utf8 << csvformat::ParseError::TooManyFields;
     QTest::newRow("blank lines at both ends") << QByteArray(3 << 20, '\n') + rows + QByteArray(3 << 20, ' ')
                                               << csvformat::Encoding::Utf8 << csvformat::ParseError::None;
 }
@@ -416,7 +416,8 @@ void tst_CsvFormat::largeFileOnEveryCore()
     if (error != csvformat::ParseError::None)
         return;
     QCOMPARE(inPieces.rows.encoding(), encoding);
-    const QString text = encoding == csvformat::Encoding::Utf8 ? QString::fromUtf8(bytes) : *formattext::decodeGbk(bytes);
+    const QString text
+        = encoding == csvformat::Encoding::Utf8 ? QString::fromUtf8(bytes) : *formattext::decodeGbk(bytes);
     const QList<QStringList> expected = splitRows(text.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(rowLists(inPieces.rows), expected);
     QCOMPARE(rowLists(inOne.rows), expected);

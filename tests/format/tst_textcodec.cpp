@@ -38,7 +38,9 @@ void tst_TextCodec::decodeUtf8_data()
     QTest::newRow("two-byte") << QByteArray("\xc3\xa9") << QStringLiteral("é");
     QTest::newRow("four-byte") << QByteArray("\xf0\x9f\x98\x80") << QString::fromUcs4(U"\U0001F600");
     QTest::newRow("largest code point") << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF");
-    QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbf" "a") << QStringLiteral("\uFEFFa");
+    QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbf"
+                                                        "a")
+                                          << QStringLiteral("\uFEFFa");
     QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
     QTest::newRow("CR LF") << QByteArray("a\r\nb") << QStringLiteral("a\nb");
     QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringLiteral("a\nb\n");
@@ -56,7 +58,9 @@ void tst_TextCodec::decodeUtf8_data()
     QTest::newRow("F5 lead") << QByteArray("\xf5\x80\x80\x80") << kFails;
     QTest::newRow("FF byte") << QByteArray("a\xff") << kFails;
     QTest::newRow("cut off at the end") << QByteArray("a\xe4\xb8") << kFails;
-    QTest::newRow("cut off by ASCII") << QByteArray("\xe4\xb8" "a") << kFails;
+    QTest::newRow("cut off by ASCII") << QByteArray("\xe4\xb8"
+                                                    "a")
+                                      << kFails;
     QTest::newRow("GBK bytes") << QByteArray("\xd6\xd0\xce\xc4") << kFails;
 }
 
@@ -108,7 +112,9 @@ void tst_TextCodec::encodeUtf8_data()
     const QByteArray fails("<fails>");
 
     QTest::newRow("chinese") << QStringLiteral("中,文") << QByteArray("\n") << QByteArray("\xe4\xb8\xad,\xe6\x96\x87");
-    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFa") << QByteArray("\n") << QByteArray("\xef\xbb\xbf" "a");
+    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFa") << QByteArray("\n")
+                                     << QByteArray("\xef\xbb\xbf"
+                                                   "a");
     QTest::newRow("astral") << QString::fromUcs4(U"\U0001F600") << QByteArray("\n") << QByteArray("\xf0\x9f\x98\x80");
     QTest::newRow("LF as LF") << QStringLiteral("a\nb") << QByteArray("\n") << QByteArray("a\nb");
     QTest::newRow("LF as CR LF") << QStringLiteral("a\nb\n") << QByteArray("\r\n") << QByteArray("a\r\nb\r\n");

@@ -50,7 +50,8 @@ void randomGrid(QTableWidget &grid, QRandomGenerator &random, int rows, int colu
             const int kind = random.bounded(5);
             if (kind == 0)
                 continue;
-            grid.setItem(row, column, new CellItem(kind == 1 ? QString() : QStringLiteral("%1:%2").arg(row).arg(column)));
+            grid.setItem(row, column,
+                         new CellItem(kind == 1 ? QString() : QStringLiteral("%1:%2").arg(row).arg(column)));
         }
     }
     for (int i = random.bounded(4); i > 0; --i) {
@@ -59,12 +60,12 @@ void randomGrid(QTableWidget &grid, QRandomGenerator &random, int rows, int colu
     }
     for (int i = random.bounded(6); i > 0; --i) {
         const int top = random.bounded(rows), left = random.bounded(columns);
-        grid.setRangeSelected({top, left, std::min(rows - 1, top + random.bounded(8)),
-                               std::min(columns - 1, left + random.bounded(3))}, true);
+        grid.setRangeSelected(
+            {top, left, std::min(rows - 1, top + random.bounded(8)), std::min(columns - 1, left + random.bounded(3))},
+            true);
     }
-    const QModelIndex current = random.bounded(4) == 0
-        ? QModelIndex()
-        : grid.model()->index(random.bounded(rows), random.bounded(columns));
+    const QModelIndex current
+        = random.bounded(4) == 0 ? QModelIndex() : grid.model()->index(random.bounded(rows), random.bounded(columns));
     grid.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
@@ -137,7 +138,7 @@ void tst_GridOps::matchesOneAtATime_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("picks"); // how many random numbers to remove or append
+    QTest::addColumn<int>("picks");        // how many random numbers to remove or append
     QTest::addColumn<QList<int>>("given"); // the rows "remove given rows" removes
 
     const QList<int> none;
@@ -165,7 +166,8 @@ void tst_GridOps::matchesOneAtATime_data()
     for (int seed = 0; seed < 3; ++seed) {
         QTest::addRow("remove most rows, kept rows on both sides, seed %d", seed)
             << "remove given rows" << 40 << 3 << 0 << span(2, 37);
-        QTest::addRow("remove most rows from the top, seed %d", seed) << "remove given rows" << 40 << 3 << 0 << span(0, 35);
+        QTest::addRow("remove most rows from the top, seed %d", seed)
+            << "remove given rows" << 40 << 3 << 0 << span(0, 35);
         QTest::addRow("remove most rows from the bottom, seed %d", seed)
             << "remove given rows" << 40 << 3 << 0 << span(4, 39);
         QTest::addRow("remove half the rows, seed %d", seed) << "remove given rows" << 40 << 3 << 0 << span(10, 29);
@@ -285,7 +287,8 @@ void tst_GridOps::editorThroughRemoval()
         QStringList seen = openEditors(grid);
         if (auto *open = qobject_cast<QLineEdit *>(grid.indexWidget(grid.currentIndex()))) {
             QTest::keyClick(open, Qt::Key_Return);
-            QCoreApplication::sendPostedEvents(); // the delegate commits and closes in a queued call
+            // the delegate commits and closes in a queued call
+            QCoreApplication::sendPostedEvents();
         }
         seen << QStringLiteral("after Return") << openEditors(grid);
         return seen + state(grid);
@@ -293,9 +296,7 @@ void tst_GridOps::editorThroughRemoval()
 
     Grid fast;
     QTableWidget reference;
-    const QStringList fastSeen = edited(fast, [&] {
-        onRows ? fast.removeRows(removed) : fast.removeColumns(removed);
-    });
+    const QStringList fastSeen = edited(fast, [&] { onRows ? fast.removeRows(removed) : fast.removeColumns(removed); });
     const QStringList referenceSeen = edited(reference, [&] {
         for (auto it = removed.crbegin(); it != removed.crend(); ++it)
             onRows ? reference.removeRow(*it) : reference.removeColumn(*it);
@@ -490,10 +491,11 @@ void tst_GridOps::fileTextAsUtf8_data()
 
     const QByteArray utf8 = QStringLiteral("姓名,城市,备注\n张三,北京\n李四,上海,很长很长的一段备注文字\n,,").toUtf8();
     QTest::newRow("UTF-8, edited in Chinese") << utf8 << false << QStringLiteral("王五") << true;
-    QTest::newRow("UTF-8, edited beyond the BMP") << utf8 << false << QString::fromUcs4(U"a\U0001F600b\U0001F601") << true;
+    QTest::newRow("UTF-8, edited beyond the BMP")
+        << utf8 << false << QString::fromUcs4(U"a\U0001F600b\U0001F601") << true;
     QTest::newRow("UTF-8, edited to nothing") << utf8 << false << QString() << true;
-    QTest::newRow("GBK, decoded and encoded") << QByteArray("\xd0\xd5\xc3\xfb,a\n\xd5\xc5,b") << true
-                                              << QStringLiteral("改") << true;
+    QTest::newRow("GBK, decoded and encoded")
+        << QByteArray("\xd0\xd5\xc3\xfb,a\n\xd5\xc5,b") << true << QStringLiteral("改") << true;
     QTest::newRow("a lone surrogate has no UTF-8 form") << utf8 << false << QString(QChar(0xD800)) << false;
 }
 

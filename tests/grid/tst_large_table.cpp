@@ -88,8 +88,10 @@ void tst_LargeTable::copyRefusedSaveWhole()
     QCOMPARE(title, QStringLiteral("提示"));
     // Each cell's text, a TAB after it and an LF after each row.
     const qint64 copied = characters - 5 * (kLines + 1) + 1 + 5 * (kLines + 1) + (kLines + 1);
-    QCOMPARE(text, QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
-                       .arg(copied).arg(kMaxCopiedUnits));
+    QCOMPARE(text,
+             QStringLiteral("所选区域的文本有 %1 个字符，超过一次复制能容纳的 %2 个字符，未复制。")
+                 .arg(copied)
+                 .arg(kMaxCopiedUnits));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 
     QVERIFY(saveFile(table, saved));

@@ -2,8 +2,9 @@
 // survive one, and measures what filling the grid really takes. Linux only.
 //
 //   memoryprobe limit FOLDER FILE HEADROOM_MB
-//       Writes the tests' earlier table in FOLDER and loads it, then limits the address space to what is mapped now
-//       plus HEADROOM_MB and loads FILE, answering any notice. Prints
+//       Writes the tests' earlier table in FOLDER and loads it, then limits
+//       the address space to what is mapped now plus HEADROOM_MB and loads
+//       FILE, answering any notice. Prints
 //       "notice", "grid" and "loaded" lines, then "survived".
 //   memoryprobe command FILE HEADROOM_MB ENTRY SAVED
 //       Loads FILE and selects every cell, then limits the address space
@@ -103,7 +104,9 @@ int loadUnderLimit(const QString &folder, const QString &path, qint64 headroomBy
     const QTableWidget *grid = table.tableWidget;
     const QStringList contents = grid->rowCount() <= 3 ? gridContents(grid) : QStringList();
     printLine(QStringLiteral("notice\t%1\t%2").arg(title, text));
-    printLine(QStringLiteral("grid\t%1x%2\t%3").arg(grid->rowCount()).arg(grid->columnCount())
+    printLine(QStringLiteral("grid\t%1x%2\t%3")
+                  .arg(grid->rowCount())
+                  .arg(grid->columnCount())
                   .arg(contents.join(QLatin1Char('/'))));
     printLine(QStringLiteral("loaded\t%1").arg(table.data.size()));
     printLine(QStringLiteral("survived"));
@@ -133,7 +136,9 @@ QString gridSummary(const QTableWidget *grid)
             digest.addData(reinterpret_cast<const char *>(text.constData()), text.size() * int(sizeof(QChar)));
         }
     }
-    return QStringLiteral("%1x%2 %3").arg(grid->rowCount()).arg(grid->columnCount())
+    return QStringLiteral("%1x%2 %3")
+        .arg(grid->rowCount())
+        .arg(grid->columnCount())
         .arg(QString::fromLatin1(digest.result().toHex()));
 }
 
@@ -163,8 +168,8 @@ int commandUnderLimit(const QString &path, qint64 headroomBytes, const QString &
     // dialog starts threads, each with a stack of its own.
     if (!limitAddressSpace(qint64(150) << 20))
         return 2;
-    printLine(QStringLiteral("notice\t%1\t%2\t%3").arg(answered ? QStringLiteral("shown") : QStringLiteral("none"),
-                                                       title, text));
+    printLine(QStringLiteral("notice\t%1\t%2\t%3")
+                  .arg(answered ? QStringLiteral("shown") : QStringLiteral("none"), title, text));
     printLine(QStringLiteral("grid after\t%1").arg(gridSummary(table.tableWidget)));
     printLine(QStringLiteral("clipboard\t%1").arg(QApplication::clipboard()->text().size()));
     printLine(QStringLiteral("saved\t%1").arg(saveFile(table, saved) ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -198,8 +203,8 @@ int operationUnderLimit(const QString &path, qint64 headroomBytes, const QString
     if (!limitAddressSpace(qint64(150) << 20))
         return 2;
     printLine(QStringLiteral("outcome\t%1").arg(outcome));
-    printLine(QStringLiteral("grid\t%1").arg(gridSummary(grid) == before ? QStringLiteral("unchanged")
-                                                                         : QStringLiteral("changed")));
+    printLine(QStringLiteral("grid\t%1")
+                  .arg(gridSummary(grid) == before ? QStringLiteral("unchanged") : QStringLiteral("changed")));
     printLine(QStringLiteral("survived"));
     return 0;
 }
@@ -242,6 +247,7 @@ int main(int argc, char *argv[])
     if (arguments.value(1) == QLatin1String("grid") && arguments.size() == 3)
         return measureGrid(arguments[2]);
     std::fputs("usage: memoryprobe limit FOLDER FILE HEADROOM_MB | memoryprobe command FILE HEADROOM_MB ENTRY SAVED"
-               " | memoryprobe unchecked FILE HEADROOM_MB OPERATION | memoryprobe grid FILE\n", stderr);
+               " | memoryprobe unchecked FILE HEADROOM_MB OPERATION | memoryprobe grid FILE\n",
+               stderr);
     return 2;
 }

@@ -130,8 +130,7 @@ static void sleep_ms(long long ms)
         until.tv_sec += 1;
         until.tv_nsec -= 1000000000;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {}
 }
 
 static void log_line(const char *format, ...) __attribute__((format(printf, 1, 2)));

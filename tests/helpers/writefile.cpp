@@ -33,8 +33,7 @@ int main(int argc, char **argv)
         if (written == 0 && file.allWritten()) {
             std::fputs("writing\n", stdout);
             std::fflush(stdout);
-            while (std::getchar() != EOF) {
-            }
+            while (std::getchar() != EOF) {}
         }
         written += count;
     }

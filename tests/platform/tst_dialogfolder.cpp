@@ -37,19 +37,29 @@ void tst_DialogFolder::choose_data()
     const auto linux = Qt::CaseSensitive;
 
     QTest::newRow("Start menu: Documents") << program << program << documents << true << windows << documents;
-    QTest::newRow("Start menu: Documents moved to OneDrive") << program << program << oneDrive << true << windows << oneDrive;
+    QTest::newRow("Start menu: Documents moved to OneDrive")
+        << program << program << oneDrive << true << windows << oneDrive;
     QTest::newRow("Start menu: Documents missing") << program << program << documents << false << windows << home;
     QTest::newRow("Start menu: no Documents known") << program << program << QString() << false << windows << home;
     QTest::newRow("console elsewhere") << work << program << documents << true << windows << work;
     QTest::newRow("console elsewhere, Documents missing") << work << program << documents << false << windows << work;
     QTest::newRow("console in Documents") << documents << program << documents << true << windows << documents;
-    QTest::newRow("own folder with a trailing slash") << program + "/" << program << documents << true << windows << documents;
-    QTest::newRow("own folder through a dot") << program + "/sub/.." << program << documents << true << windows << documents;
-    QTest::newRow("own folder in other letter case, Windows") << "c:/program files/ORVANEL" << program << documents << true << windows << documents;
-    QTest::newRow("other letter case where case matters") << "/opt/Orvanel" << "/opt/orvanel" << "/home/ann/Documents" << true << linux << "/opt/Orvanel";
-    QTest::newRow("own folder where case matters") << "/opt/orvanel" << "/opt/orvanel" << "/home/ann/Documents" << true << linux << "/home/ann/Documents";
-    QTest::newRow("a folder inside the program's") << program + "/data" << program << documents << true << windows << program + "/data";
-    QTest::newRow("a folder named like the program's and longer") << program + "2" << program << documents << true << windows << program + "2";
+    QTest::newRow("own folder with a trailing slash")
+        << program + "/" << program << documents << true << windows << documents;
+    QTest::newRow("own folder through a dot")
+        << program + "/sub/.." << program << documents << true << windows << documents;
+    QTest::newRow("own folder in other letter case, Windows")
+        << "c:/program files/ORVANEL" << program << documents << true << windows << documents;
+    QTest::newRow("other letter case where case matters") << "/opt/Orvanel"
+                                                          << "/opt/orvanel"
+                                                          << "/home/ann/Documents" << true << linux << "/opt/Orvanel";
+    QTest::newRow("own folder where case matters") << "/opt/orvanel"
+                                                   << "/opt/orvanel"
+                                                   << "/home/ann/Documents" << true << linux << "/home/ann/Documents";
+    QTest::newRow("a folder inside the program's")
+        << program + "/data" << program << documents << true << windows << program + "/data";
+    QTest::newRow("a folder named like the program's and longer")
+        << program + "2" << program << documents << true << windows << program + "2";
     QTest::newRow("no program folder known") << work << QString() << documents << true << windows << work;
 }
 

@@ -55,8 +55,8 @@ bool replacesPastMaxPath(const QString &folder)
     const auto longForm = [](const QString &path) {
         return (QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(path)).toStdWString();
     };
-    const bool replaces = ReplaceFileW(longForm(replaced).c_str(), longForm(replacement).c_str(), nullptr, 0,
-                                       nullptr, nullptr);
+    const bool replaces
+        = ReplaceFileW(longForm(replaced).c_str(), longForm(replacement).c_str(), nullptr, 0, nullptr, nullptr);
     QFile::remove(replaced);
     QFile::remove(replacement);
     return replaces;
@@ -187,15 +187,14 @@ void tst_FileIo::piecesAreTheFile_data()
 
     QTest::newRow("empty file") << QByteArray() << 64 << 16 << 0;
     QTest::newRow("one block") << QByteArray("a,b\n1,2\n") << 64 << 20 << 1;
-    QTest::newRow("line across a piece's end")
-        << QByteArray("a,b\n1234567890,x\nc,d\n") << 8 << 3 << 2;
+    QTest::newRow("line across a piece's end") << QByteArray("a,b\n1234567890,x\nc,d\n") << 8 << 3 << 2;
     QTest::newRow("CR LF across a block's end") << QByteArray("ab\r\ncd\r\nef") << 3 << 3 << 2;
     QTest::newRow("CR alone at a piece's end") << QByteArray("ab\rcd\ref") << 3 << 3 << 2;
     QTest::newRow("no line end after the last line") << QByteArray("a,b\n1,2") << 4 << 1 << 2;
     // 名字,城市 CR LF 安娜,上海 LF 博,北京, a byte at a time.
-    QTest::newRow("GBK file")
-        << QByteArray("\xc3\xfb\xd7\xd6,\xb3\xc7\xca\xd0\r\n\xb0\xb2\xc4\xc8,\xc9\xcf\xba\xa3\n\xb2\xa9,\xb1\xb1\xbe\xa9")
-        << 5 << 1 << 2;
+    QTest::newRow("GBK file") << QByteArray(
+        "\xc3\xfb\xd7\xd6,\xb3\xc7\xca\xd0\r\n\xb0\xb2\xc4\xc8,\xc9\xcf\xba\xa3\n\xb2\xa9,\xb1\xb1\xbe\xa9")
+                              << 5 << 1 << 2;
     QTest::newRow("many blocks and pieces") << numberedLines(2000) << 4096 << 1000 << 10;
 }
 
@@ -222,8 +221,8 @@ void tst_FileIo::piecesAreTheFile()
     QVERIFY2(int(result.pieces.size()) >= minPieces, qPrintable(QString::number(result.pieces.size())));
     for (size_t i = 0; i + 1 < result.pieces.size(); ++i) {
         const QByteArray &piece = result.pieces[i];
-        const bool afterLineEnd =
-            piece.endsWith('\n') || (piece.endsWith('\r') && !result.pieces[i + 1].startsWith('\n'));
+        const bool afterLineEnd
+            = piece.endsWith('\n') || (piece.endsWith('\r') && !result.pieces[i + 1].startsWith('\n'));
         QVERIFY2(afterLineEnd, qPrintable(QStringLiteral("piece %1 ends in the middle of a line").arg(i)));
     }
 }
@@ -231,9 +230,9 @@ void tst_FileIo::piecesAreTheFile()
 void tst_FileIo::changedWhileRead_data()
 {
     QTest::addColumn<int>("change");
-    QTest::addColumn<qint64>("after");    // bytes read before the change
+    QTest::addColumn<qint64>("after"); // bytes read before the change
     QTest::addColumn<qint64>("shrinkTo");
-    QTest::addColumn<bool>("readError");  // the failure is that, else that the file changed
+    QTest::addColumn<bool>("readError"); // the failure is that, else that the file changed
 
     QTest::newRow("shrinks after the first block") << int(Change::Shrink) << qint64(100) << qint64(500) << false;
     QTest::newRow("shrinks to what was read") << int(Change::Shrink) << qint64(100) << qint64(100) << false;
@@ -351,8 +350,9 @@ void tst_FileIo::writeRefused()
     QVERIFY2(error.contains(path), qPrintable(error));
     QCOMPARE(QFileInfo(path).isDir(), wasFolder);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"folder"});
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("folder"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"inside.csv"});
+    QCOMPARE(
+        QDir(dir.filePath(QStringLiteral("folder"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"inside.csv"});
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("kept"));
 }
@@ -438,7 +438,8 @@ void tst_FileIo::keptWhenSavedOver()
     for (int i = 0; i < links.size(); i += 2)
         QVERIFY(QFile::link(links[i + 1], links[i]));
     const auto entries = [&](const QString &folder) {
-        return QDir(dir.filePath(folder)).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(dir.filePath(folder))
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     };
     const QStringList targetFolder = entries(QStringLiteral("target"));
     const QStringList linkFolder = entries(QStringLiteral("links"));

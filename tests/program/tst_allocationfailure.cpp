@@ -188,8 +188,7 @@ void tst_AllocationFailure::save()
                     return std::make_unique<FileInMemory>(&placed);
                 };
                 fileio::NewFile file(dir.filePath(QStringLiteral("saved.csv")), {}, options);
-                for (int i = 0; i < 4 && file.write(piece); ++i) {
-                }
+                for (int i = 0; i < 4 && file.write(piece); ++i) {}
                 committed = file.allWritten() && file.commit();
                 fileFailed = file.failed();
             } catch (const std::bad_alloc &) {

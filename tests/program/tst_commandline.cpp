@@ -28,7 +28,8 @@ void tst_CommandLine::parse_data()
     QTest::newRow("value with equals") << QStringList{"--runtype=x=y"} << Outcome::Run << "x=y" << QString();
     QTest::newRow("prefix") << QStringList{"--run", "v"} << Outcome::Run << "v" << QString();
     QTest::newRow("shortest prefix joined") << QStringList{"--r=v"} << Outcome::Run << "v" << QString();
-    QTest::newRow("last one wins") << QStringList{"--runtype", "a", "--runtype", "b"} << Outcome::Run << "b" << QString();
+    QTest::newRow("last one wins") << QStringList{"--runtype", "a", "--runtype", "b"} << Outcome::Run << "b"
+                                   << QString();
     QTest::newRow("negative number value") << QStringList{"--runtype", "-5"} << Outcome::Run << "-5" << QString();
     QTest::newRow("chinese value") << QStringList{"--runtype", "测试"} << Outcome::Run << "测试" << QString();
 

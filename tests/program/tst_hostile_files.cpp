@@ -68,8 +68,7 @@ QString lineTooLong(const QString &path)
 }
 
 // A literal's bytes, NULs included.
-template<int N>
-QByteArray bytesOf(const char (&literal)[N])
+template<int N> QByteArray bytesOf(const char (&literal)[N])
 {
     return QByteArray(literal, N - 1);
 }
@@ -117,7 +116,8 @@ Contents make(const QString &recipe)
         const QStringList row{"first", "second"};
         // Nothing past the short row's end: an empty cell in each column.
         const QString shownRow = QStringLiteral("first|second") + QStringLiteral("|<>").repeated(999998);
-        return {(header.join(QLatin1Char(',')) + QStringLiteral("\nfirst,second\n")).toUtf8(), {header, row},
+        return {(header.join(QLatin1Char(',')) + QStringLiteral("\nfirst,second\n")).toUtf8(),
+                {header, row},
                 {header.join(QLatin1Char('|')), shownRow}};
     }
     if (recipe == QLatin1String("1000000 blank lines between two rows")) {
@@ -169,13 +169,20 @@ void tst_HostileFiles::contents_data()
     QTest::addColumn<QString>("recipe");
     QTest::addColumn<QString>("notice"); // "undecodable", "too few lines", or empty: it loads
 
-    QTest::newRow("random bytes") << "random bytes" << "undecodable";
-    QTest::newRow("neither UTF-8 nor GBK") << "neither UTF-8 nor GBK" << "undecodable";
-    QTest::newRow("NUL bytes in UTF-8 text") << "NUL bytes in UTF-8 text" << "";
-    QTest::newRow("UTF-8 cut off at the end") << "UTF-8 cut off at the end" << "undecodable";
-    QTest::newRow("one line of 100 MB") << "one line of 100 MB" << "too few lines";
-    QTest::newRow("header of 1000000 fields") << "header of 1000000 fields" << "";
-    QTest::newRow("1000000 blank lines between two rows") << "1000000 blank lines between two rows" << "";
+    QTest::newRow("random bytes") << "random bytes"
+                                  << "undecodable";
+    QTest::newRow("neither UTF-8 nor GBK") << "neither UTF-8 nor GBK"
+                                           << "undecodable";
+    QTest::newRow("NUL bytes in UTF-8 text") << "NUL bytes in UTF-8 text"
+                                             << "";
+    QTest::newRow("UTF-8 cut off at the end") << "UTF-8 cut off at the end"
+                                              << "undecodable";
+    QTest::newRow("one line of 100 MB") << "one line of 100 MB"
+                                        << "too few lines";
+    QTest::newRow("header of 1000000 fields") << "header of 1000000 fields"
+                                              << "";
+    QTest::newRow("1000000 blank lines between two rows") << "1000000 blank lines between two rows"
+                                                          << "";
 }
 
 void tst_HostileFiles::contents()

@@ -68,7 +68,8 @@ bool runProbe(const QStringList &arguments, QStringList *lines)
     if (!finished)
         lines->prepend(QStringLiteral("helper still running after 120 s; its output so far:"));
     else if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        lines->prepend(QStringLiteral("helper failed: %1 %2; its output:").arg(probe.exitStatus()).arg(probe.exitCode()));
+        lines->prepend(
+            QStringLiteral("helper failed: %1 %2; its output:").arg(probe.exitStatus()).arg(probe.exitCode()));
     else
         return true;
     return false;
@@ -91,14 +92,17 @@ void tst_MemoryLimit::initTestCase()
 
 void tst_MemoryLimit::limitedLoad_data()
 {
-    QTest::addColumn<int>("headroomMb");    // address space left above what is mapped after the earlier load
-    QTest::addColumn<QString>("notice");    // a pattern; empty: the table loads
+    // address space left above what is mapped after the earlier load
+    QTest::addColumn<int>("headroomMb");
+    QTest::addColumn<QString>("notice"); // a pattern; empty: the table loads
 
     const QString path = QRegularExpression::escape(dir.filePath(QStringLiteral("large.csv")));
     // 2,000,000 one-character cells: 4 MB of bytes to read, which the grid
     // keeps, 1.6 MB of line starts, and some 220 MB for the grid.
     QTest::newRow("the grid does not fit")
-        << 150 << QStringLiteral("^表格有 200000 行 × 10 列，载入需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，无法导入：%1$").arg(path);
+        << 150
+        << QStringLiteral("^表格有 200000 行 × 10 列，载入需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，无法导入：%1$")
+               .arg(path);
     // Refused before a byte is read: running out of memory while the file
     // is read and split is tst_allocationfailure's.
     QTest::newRow("the file's bytes do not fit")
@@ -113,10 +117,12 @@ void tst_MemoryLimit::limitedLoad()
 
     QStringList lines;
     QVERIFY2(runProbe({QStringLiteral("limit"), dir.path(), dir.filePath(QStringLiteral("large.csv")),
-                       QString::number(headroomMb)}, &lines),
+                       QString::number(headroomMb)},
+                      &lines),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
-    const QStringList shown = lines.filter(QRegularExpression(QStringLiteral("^notice\t"))).value(0).split(QLatin1Char('\t'));
+    const QStringList shown
+        = lines.filter(QRegularExpression(QStringLiteral("^notice\t"))).value(0).split(QLatin1Char('\t'));
     QCOMPARE(shown.size(), 3);
     if (notice.isEmpty()) {
         QCOMPARE(shown[1], QString());
@@ -163,13 +169,16 @@ void tst_MemoryLimit::limitedCommand()
 
     const QString saved = dir.filePath(QStringLiteral("saved.csv"));
     QStringList lines;
-    QVERIFY2(runProbe({QStringLiteral("command"), dir.filePath(QStringLiteral("large.csv")), QString::number(headroomMb),
-                       entry, saved}, &lines),
+    QVERIFY2(runProbe({QStringLiteral("command"), dir.filePath(QStringLiteral("large.csv")),
+                       QString::number(headroomMb), entry, saved},
+                      &lines),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
     const auto field = [&lines](const QString &key, int index) {
-        return lines.filter(QRegularExpression(QLatin1Char('^') + key + QLatin1Char('\t'))).value(0)
-            .split(QLatin1Char('\t')).value(index);
+        return lines.filter(QRegularExpression(QLatin1Char('^') + key + QLatin1Char('\t')))
+            .value(0)
+            .split(QLatin1Char('\t'))
+            .value(index);
     };
     const QString before = field(QStringLiteral("grid before"), 1);
     const QString after = field(QStringLiteral("grid after"), 1);
@@ -215,7 +224,8 @@ void tst_MemoryLimit::outOfMemoryInside()
 
     QStringList lines;
     QVERIFY2(runProbe({QStringLiteral("unchecked"), dir.filePath(QStringLiteral("large.csv")),
-                       QString::number(headroomMb), operation}, &lines),
+                       QString::number(headroomMb), operation},
+                      &lines),
              qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(QStringLiteral("survived")), qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.contains(runsOut ? QStringLiteral("outcome\tout of memory") : QStringLiteral("outcome\tdone")),

@@ -53,10 +53,12 @@ void tst_Program::refusesBadCommandLines_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("lastErrorLine");
 
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << programName() + ": error: unrecognized arguments: --verbose";
-    QTest::newRow("a file name") << QStringList{"table.csv"} << programName() + ": error: unrecognized arguments: table.csv";
-    QTest::newRow("runtype without value") << QStringList{"--runtype"}
-                                           << programName() + ": error: argument --runtype: expected one argument";
+    QTest::newRow("unknown option") << QStringList{"--verbose"}
+                                    << programName() + ": error: unrecognized arguments: --verbose";
+    QTest::newRow("a file name") << QStringList{"table.csv"}
+                                 << programName() + ": error: unrecognized arguments: table.csv";
+    QTest::newRow("runtype without value")
+        << QStringList{"--runtype"} << programName() + ": error: argument --runtype: expected one argument";
 }
 
 void tst_Program::refusesBadCommandLines()
@@ -127,7 +129,8 @@ void tst_Program::echoesRuntypeFirst()
     QTRY_COMPARE_WITH_TIMEOUT(program.bytesAvailable() >= firstLine.size(), true, 10000);
     QCOMPARE(program.readAllStandardOutput(), firstLine);
     QCOMPARE(program.state(), QProcess::Running);
-    program.kill(); // a program on the offscreen platform has no window that Windows could ask to close
+    // a program on the offscreen platform has no window that Windows could ask to close
+    program.kill();
     QVERIFY(program.waitForFinished(10000));
 }
 

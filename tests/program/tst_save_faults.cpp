@@ -48,7 +48,7 @@ public:
         , options(options)
     {
         mounted = ::geteuid() == 0
-                  && ::mount("tmpfs", this->path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+            && ::mount("tmpfs", this->path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
     }
     ~TmpfsMount()
     {
@@ -62,7 +62,8 @@ public:
     bool remountReadOnly()
     {
         return ::mount("tmpfs", path.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                       options.constData()) == 0;
+                       options.constData())
+            == 0;
     }
 
 private:
@@ -250,7 +251,8 @@ void tst_SaveFaults::gbkAfterFullDisk()
     StdoutCapture capture;
     QString title, text;
     QList<ModalScript::Step> answers{steps::acceptFileDialog(path),
-                                     steps::acceptMessageBox(nullptr, nullptr)}; // replace it, says the user
+                                     // replace it, says the user
+                                     steps::acceptMessageBox(nullptr, nullptr)};
     if (!fits)
         answers << steps::acceptMessageBox(&title, &text);
     // A notice where none is expected would find no step left and fail the script.
@@ -286,8 +288,7 @@ void tst_SaveFaults::interruptedSaveKeepsFile()
     QProcess writer;
     writer.start(QStringLiteral(WRITEFILE_HELPER), {path, QStringLiteral("64")});
     QVERIFY(writer.waitForStarted(10000));
-    while (!writer.canReadLine() && writer.waitForReadyRead(60000)) {
-    }
+    while (!writer.canReadLine() && writer.waitForReadyRead(60000)) {}
     QVERIFY2(writer.readLine() == "writing\n", writer.readAllStandardError().constData());
     const QString temporary = openFileIn(writer.processId(), folder);
     writer.kill();

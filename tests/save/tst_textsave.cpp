@@ -59,10 +59,13 @@ void tst_TextSave::save_data()
     QTest::addColumn<QByteArray>("bytes"); // empty: not saved
 
     QTest::newRow("one piece") << QStringList{"a,b\n1,2"} << QByteArray("a,b\r\n1,2");
-    QTest::newRow("line breaks between pieces") << QStringList{"a,b\n", "\n1,", kHan} << QByteArray("a,b\r\n\r\n1,\xE6\xB1\x89");
-    QTest::newRow("pairs and line breaks") << QStringList{"a" + kPair + "b," + kPair + kPair + "\n", "\n" + kHan + kPair}
-                                           << QByteArray("a\xF0\x9F\x98\x80" "b,\xF0\x9F\x98\x80\xF0\x9F\x98\x80\r\n"
-                                                         "\r\n\xE6\xB1\x89\xF0\x9F\x98\x80");
+    QTest::newRow("line breaks between pieces")
+        << QStringList{"a,b\n", "\n1,", kHan} << QByteArray("a,b\r\n\r\n1,\xE6\xB1\x89");
+    QTest::newRow("pairs and line breaks")
+        << QStringList{"a" + kPair + "b," + kPair + kPair + "\n", "\n" + kHan + kPair}
+        << QByteArray("a\xF0\x9F\x98\x80"
+                      "b,\xF0\x9F\x98\x80\xF0\x9F\x98\x80\r\n"
+                      "\r\n\xE6\xB1\x89\xF0\x9F\x98\x80");
     QTest::newRow("lone surrogate in the last piece") << QStringList{"a,b\n", QString(kLoneSurrogate)} << QByteArray();
 }
 

@@ -48,9 +48,12 @@ QStringList StdoutCapture::lines()
     // Warnings that the test library logs on standard output are not the editor's.
     static const QStringList testLogPrefixes{QStringLiteral("QWARN  : "), QStringLiteral("QDEBUG : "),
                                              QStringLiteral("QINFO  : "), QStringLiteral("QSYSTEM: ")};
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &line) {
-        return std::any_of(testLogPrefixes.cbegin(), testLogPrefixes.cend(),
-                           [&line](const QString &prefix) { return line.startsWith(prefix); });
-    }), lines.end());
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &line) {
+                                   return std::any_of(
+                                       testLogPrefixes.cbegin(), testLogPrefixes.cend(),
+                                       [&line](const QString &prefix) { return line.startsWith(prefix); });
+                               }),
+                lines.end());
     return lines;
 }

@@ -139,8 +139,7 @@ bool runMenuSteps(Table &table, const QList<ModalScript::Step> &steps)
     return script.finished();
 }
 
-bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript::Step> &after,
-                    QStringList *offered)
+bool runMenuCommand(Table &table, const QString &entry, const QList<ModalScript::Step> &after, QStringList *offered)
 {
     return runMenuSteps(table, QList<ModalScript::Step>{steps::chooseMenuEntry(entry, offered)} + after);
 }
@@ -210,4 +209,3 @@ QByteArray savedBytes(QByteArray text)
 {
     return text.replace('\n', platformLineBreak());
 }
-

@@ -194,7 +194,7 @@ protected:
 };
 
 const QString kClipboard = QStringLiteral("clipboard before the work");
-const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行", "增加空白列",
+const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行",  "增加空白列",
                               "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
 
 } // namespace
@@ -272,7 +272,8 @@ void tst_LongWork::inputDuringWork_data()
     QTest::addColumn<bool>("save");
     QTest::addColumn<QStringList>("output");
 
-    QTest::newRow("load") << false << QStringList{"", "你选择的文件为:", "<file>", "文件筛选器类型:  CSV Files (*.csv)"};
+    QTest::newRow("load") << false
+                          << QStringList{"", "你选择的文件为:", "<file>", "文件筛选器类型:  CSV Files (*.csv)"};
     QTest::newRow("save") << true << QStringList();
 }
 
@@ -386,8 +387,8 @@ void tst_LongWork::queuedInputAfterWork()
         if (type == QEvent::MouseButtonPress) {
             QWindowSystemInterface::handleMouseEvent(handle, at, window.mapToGlobal(at), Qt::RightButton,
                                                      Qt::RightButton, QEvent::MouseButtonPress);
-            QWindowSystemInterface::handleMouseEvent(handle, at, window.mapToGlobal(at), Qt::NoButton,
-                                                     Qt::RightButton, QEvent::MouseButtonRelease);
+            QWindowSystemInterface::handleMouseEvent(handle, at, window.mapToGlobal(at), Qt::NoButton, Qt::RightButton,
+                                                     QEvent::MouseButtonRelease);
         } else {
             QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
                                                    QStringLiteral("a"));

@@ -62,8 +62,7 @@ void tst_TableClipboard::ctrlC_data()
     QTest::newRow("single cell") << Ranges{{1, 0, 1, 0}} << control << "a\t\n";
     QTest::newRow("rows and columns") << Ranges{{2, 0, 3, 1}} << control << "d\te\t\ng\th\t\n";
     QTest::newRow("empty text and empty cell inside") << Ranges{{1, 1, 2, 2}} << control << "\tc\t\ne\t\t\n";
-    QTest::newRow("whole table") << Ranges{{0, 0, 3, 2}} << control
-                                 << "h1\th2\th3\t\na\t\tc\t\nd\te\t\t\ng\th\ti\t\n";
+    QTest::newRow("whole table") << Ranges{{0, 0, 3, 2}} << control << "h1\th2\th3\t\na\t\tc\t\nd\te\t\t\ng\th\ti\t\n";
     QTest::newRow("two ranges: the first only") << Ranges{{0, 0, 0, 1}, {3, 2, 3, 2}} << control << "h1\th2\t\n";
     QTest::newRow("Ctrl+Shift+C") << Ranges{{1, 0, 1, 0}} << (Qt::ControlModifier | Qt::ShiftModifier) << kUnchanged;
     QTest::newRow("Ctrl+Alt+C") << Ranges{{1, 0, 1, 0}} << (Qt::ControlModifier | Qt::AltModifier) << kUnchanged;

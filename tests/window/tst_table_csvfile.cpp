@@ -55,8 +55,8 @@ void tst_TableCsvFile::cleanup()
 void tst_TableCsvFile::import_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("grid");   // empty: the earlier table stays
-    QTest::addColumn<QString>("message");    // the notice shown, if any
+    QTest::addColumn<QStringList>("grid"); // empty: the earlier table stays
+    QTest::addColumn<QString>("message");  // the notice shown, if any
 
     const QStringList unchanged;
     QTest::newRow("empty file") << QByteArray() << unchanged << kTooFewLines;
@@ -67,12 +67,13 @@ void tst_TableCsvFile::import_data()
     QTest::newRow("short line is an empty cell") << QByteArray("a,b\n1") << QStringList{"a|b", "1|<>"} << QString();
     QTest::newRow("CR LF") << QByteArray("a,b\r\n1,2\r\n") << QStringList{"a|b", "1|2"} << QString();
     QTest::newRow("CR only") << QByteArray("a,b\r1,2\r") << QStringList{"a|b", "1|2"} << QString();
-    QTest::newRow("outer blank lines vanish") << QByteArray("\n\na,b\n1,2\n\n\n") << QStringList{"a|b", "1|2"} << QString();
+    QTest::newRow("outer blank lines vanish")
+        << QByteArray("\n\na,b\n1,2\n\n\n") << QStringList{"a|b", "1|2"} << QString();
     QTest::newRow("blank line inside") << QByteArray("a,b\n\nc,d") << QStringList{"a|b", "|<>", "c|d"} << QString();
-    QTest::newRow("quotes are ordinary") << QByteArray("h1,h2,h3\nx,\"y,z\"")
-                                         << QStringList{"h1|h2|h3", "x|\"y|z\""} << QString();
-    QTest::newRow("outer blanks lost, inner kept") << QByteArray("  a ,b\n1, 2  ")
-                                                   << QStringList{"a |b", "1| 2"} << QString();
+    QTest::newRow("quotes are ordinary") << QByteArray("h1,h2,h3\nx,\"y,z\"") << QStringList{"h1|h2|h3", "x|\"y|z\""}
+                                         << QString();
+    QTest::newRow("outer blanks lost, inner kept")
+        << QByteArray("  a ,b\n1, 2  ") << QStringList{"a |b", "1| 2"} << QString();
     QTest::newRow("narrower file leaves nothing behind") << QByteArray("a\nb") << QStringList{"a", "b"} << QString();
 }
 
@@ -113,9 +114,8 @@ void tst_TableCsvFile::importFixture_data()
     QTest::addColumn<QStringList>("grid");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("GBK, saved as UTF-8")
-        << "gbk.csv" << QStringList{"姓名|城市|金额", "张三|北京|100", "李四|上海|<>"}
-        << QStringLiteral("姓名,城市,金额\n张三,北京,100\n李四,上海, ").toUtf8();
+    QTest::newRow("GBK, saved as UTF-8") << "gbk.csv" << QStringList{"姓名|城市|金额", "张三|北京|100", "李四|上海|<>"}
+                                         << QStringLiteral("姓名,城市,金额\n张三,北京,100\n李四,上海, ").toUtf8();
     QTest::newRow("UTF-8 with byte-order mark kept")
         << "utf8-bom.csv" << QStringList{QStringLiteral("\uFEFF姓名|城市"), "王五|广州"}
         << QByteArray("\xef\xbb\xbf") + QStringLiteral("姓名,城市\n王五,广州").toUtf8();
@@ -167,8 +167,9 @@ void tst_TableCsvFile::importDialog()
     QDir::setCurrent(previous);
     QVERIFY(ran);
 
-    QCOMPARE(seen, (QStringList{"选取文件", QFileInfo(dir->path()).canonicalFilePath(),
-                                "CSV Files (*.csv);;Text Files (*.txt);;All Files (*)", "CSV Files (*.csv)"}));
+    QCOMPARE(seen,
+             (QStringList{"选取文件", QFileInfo(dir->path()).canonicalFilePath(),
+                          "CSV Files (*.csv);;Text Files (*.txt);;All Files (*)", "CSV Files (*.csv)"}));
     QCOMPARE(capture.lines(), (QStringList{"", "你选择的文件为:", path, "文件筛选器类型:  Text Files (*.txt)"}));
     QCOMPARE(gridContents(table.tableWidget), (QStringList{"a", "b"}));
 }
@@ -193,8 +194,8 @@ void tst_TableCsvFile::save_data()
     QTest::addColumn<QByteArray>("saved");
 
     QTest::newRow("empty cell as one blank") << QByteArray("a,b\n1") << "" << QByteArray("a,b\n1, ");
-    QTest::newRow("blank line: empty text, then a blank") << QByteArray("a,b\n\nc,d") << ""
-                                                          << QByteArray("a,b\n, \nc,d");
+    QTest::newRow("blank line: empty text, then a blank")
+        << QByteArray("a,b\n\nc,d") << "" << QByteArray("a,b\n, \nc,d");
     QTest::newRow("CR LF read, LF written") << QByteArray("a,b\r\n1,2\r\n") << "" << QByteArray("a,b\n1,2");
     QTest::newRow("edited text with a comma") << QByteArray("a,b\n1,2") << "set 1 1 x,y" << QByteArray("a,b\n1,x,y");
     QTest::newRow("edited empty cell") << QByteArray("a,b\n1") << "set 1 1 z" << QByteArray("a,b\n1,z");
@@ -221,8 +222,8 @@ void tst_TableCsvFile::save()
         grid->setItem(parts[1].toInt(), parts[2].toInt(), new QTableWidgetItem(parts[3]));
     } else if (edit.startsWith(QLatin1String("delete "))) {
         grid->selectAll();
-        QVERIFY(runMenuCommand(table, edit == QLatin1String("delete rows") ? QStringLiteral("删除所选行")
-                                                                           : QStringLiteral("删除所选列")));
+        QVERIFY(runMenuCommand(
+            table, edit == QLatin1String("delete rows") ? QStringLiteral("删除所选行") : QStringLiteral("删除所选列")));
     }
     const QStringList before = gridContents(grid);
 

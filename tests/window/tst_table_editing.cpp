@@ -77,9 +77,8 @@ void tst_TableEditing::command_data()
     const QPoint none(-1, -1);
     const QStringList silent;
 
-    QTest::newRow("clone rows 3, 1, 3 in row order")
-        << "克隆所选行" << Cells{{3, 0}, {1, 1}, {3, 2}} << none
-        << kFixtureGrid + QStringList{"a||c", "g|h|i"} << silent;
+    QTest::newRow("clone rows 3, 1, 3 in row order") << "克隆所选行" << Cells{{3, 0}, {1, 1}, {3, 2}} << none
+                                                     << kFixtureGrid + QStringList{"a||c", "g|h|i"} << silent;
     QTest::newRow("clone row keeps empty cells empty")
         << "克隆所选行" << Cells{{2, 0}} << none << kFixtureGrid + QStringList{"d|e|<>"} << silent;
     QTest::newRow("clone row: only empty cells selected, current row meant")
@@ -90,19 +89,18 @@ void tst_TableEditing::command_data()
     QTest::newRow("clone columns 1 and 2")
         << "克隆所选列" << Cells{{2, 1}, {0, 2}} << none
         << QStringList{"h1|h2|h3|h2|h3", "a||c||c", "d|e|<>|e|<>", "g|h|i|h|i"}
-        << QStringList{"4", "h2", "0 1", "", "1 1", "e", "2 1", "h", "3 1",
-                       "4", "h3", "0 2", "c", "1 2", "i", "3 2"};
+        << QStringList{"4", "h2", "0 1", "", "1 1", "e", "2 1", "h", "3 1", "4", "h3", "0 2", "c", "1 2", "i", "3 2"};
     QTest::newRow("clone column: nothing meant appends a blank column")
-        << "克隆所选列" << Cells{} << none
-        << QStringList{"h1|h2|h3|<>", "a||c|<>", "d|e|<>|<>", "g|h|i|<>"} << QStringList{"4"};
+        << "克隆所选列" << Cells{} << none << QStringList{"h1|h2|h3|<>", "a||c|<>", "d|e|<>|<>", "g|h|i|<>"}
+        << QStringList{"4"};
 
-    QTest::newRow("add row") << "增加空白行" << Cells{{1, 1}} << QPoint(1, 1)
-                             << kFixtureGrid + QStringList{"<>|<>|<>"} << silent;
+    QTest::newRow("add row") << "增加空白行" << Cells{{1, 1}} << QPoint(1, 1) << kFixtureGrid + QStringList{"<>|<>|<>"}
+                             << silent;
     QTest::newRow("add column") << "增加空白列" << Cells{{1, 1}} << QPoint(1, 1)
                                 << QStringList{"h1|h2|h3|<>", "a||c|<>", "d|e|<>|<>", "g|h|i|<>"} << silent;
 
-    QTest::newRow("delete rows 3 and 1")
-        << "删除所选行" << Cells{{3, 1}, {1, 0}, {3, 0}} << none << QStringList{"h1|h2|h3", "d|e|<>"} << silent;
+    QTest::newRow("delete rows 3 and 1") << "删除所选行" << Cells{{3, 1}, {1, 0}, {3, 0}} << none
+                                         << QStringList{"h1|h2|h3", "d|e|<>"} << silent;
     QTest::newRow("delete the header row")
         << "删除所选行" << Cells{{0, 0}} << none << QStringList(kFixtureGrid.mid(1)) << silent;
     QTest::newRow("delete row: only empty cells selected, current row meant")
@@ -142,8 +140,8 @@ void tst_TableEditing::meantNumbers_data()
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<QList<int>>("columns");
 
-    QTest::newRow("items, unsorted with duplicates") << Cells{{3, 2}, {1, 0}, {3, 0}} << QPoint(-1, -1)
-                                                     << QList<int>{1, 3} << QList<int>{0, 2};
+    QTest::newRow("items, unsorted with duplicates")
+        << Cells{{3, 2}, {1, 0}, {3, 0}} << QPoint(-1, -1) << QList<int>{1, 3} << QList<int>{0, 2};
     QTest::newRow("item with empty text counts") << Cells{{1, 1}} << QPoint(-1, -1) << QList<int>{1} << QList<int>{1};
     QTest::newRow("empty cells count for nothing") << Cells{{2, 2}} << QPoint(0, 1) << QList<int>{0} << QList<int>{1};
     QTest::newRow("no current cell") << Cells{} << QPoint(-1, -1) << QList<int>{-1} << QList<int>{-1};
@@ -197,7 +195,8 @@ void tst_TableEditing::batchedLinesGoOutInPieces()
         const int outSoFar = capture.lines().size();
         QVERIFY2(outSoFar > 2 && outSoFar < manyLines + 2, qPrintable(QString::number(outSoFar)));
     }
-    QCOMPARE(capture.lines(), QStringList({"first", "second"}) + QStringList(QVector<QString>(manyLines, line).toList()));
+    QCOMPARE(capture.lines(),
+             QStringList({"first", "second"}) + QStringList(QVector<QString>(manyLines, line).toList()));
     consoleout::writeLine(QStringLiteral("after"));
     QCOMPARE(capture.lines().constLast(), QStringLiteral("after"));
 }

@@ -32,7 +32,7 @@ private slots:
 
 namespace {
 
-const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行", "增加空白列",
+const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行",  "增加空白列",
                               "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
 const QStringList kImportOnly{"导入csv文件"};
 
@@ -79,9 +79,8 @@ void tst_TableWindow::windowSetUp()
     // Shift+click extends the selection and Ctrl+click adds to it (editing
     // in place is editingInPlaceKeepsText's).
     QWidget *viewport = grid->viewport();
-    const auto cellAt = [grid](int row, int column) {
-        return grid->visualRect(grid->model()->index(row, column)).center();
-    };
+    const auto cellAt
+        = [grid](int row, int column) { return grid->visualRect(grid->model()->index(row, column)).center(); };
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cellAt(0, 0));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, cellAt(1, 1));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, cellAt(3, 2));
@@ -97,8 +96,7 @@ void tst_TableWindow::windowSetUp()
     QStringList offered;
     ModalScript script;
     script.then(steps::chooseMenuEntry(QString(), &offered));
-    QTest::mouseClick(table.windowHandle(), Qt::RightButton, Qt::NoModifier,
-                      viewport->mapTo(&table, cellAt(3, 2)));
+    QTest::mouseClick(table.windowHandle(), Qt::RightButton, Qt::NoModifier, viewport->mapTo(&table, cellAt(3, 2)));
     QVERIFY(script.finished());
     QCOMPARE(offered, kAllEntries);
 }

@@ -89,8 +89,8 @@ bool survivesInterrupts(const std::wstring &program, Start start)
         return false;
     }
     const char *const name = start == Start::AsCmd ? "as cmd starts it"
-        : start == Start::AsCmdWithRuntype        ? "as cmd starts it, with --runtype"
-                                                  : "without standard handles";
+        : start == Start::AsCmdWithRuntype         ? "as cmd starts it, with --runtype"
+                                                   : "without standard handles";
     bool ready = false;
     for (int i = 0; i < 300 && !ready; ++i) {
         ready = start == Start::WithoutHandles ? consoleShows(kMarker) : windowShown(editor.dwProcessId);

@@ -24,8 +24,7 @@ private slots:
 namespace {
 
 // Runs work on a thread of its own and waits for it.
-template <typename Work>
-void onOtherThread(Work work)
+template<typename Work> void onOtherThread(Work work)
 {
     std::thread thread(work);
     thread.join();

@@ -27,10 +27,7 @@ const QString kLine = QStringLiteral("你选择的文件为: 表格 ÄÖ €");
 class StandardOutput
 {
 public:
-    explicit StandardOutput(HANDLE handle)
-    {
-        SetStdHandle(STD_OUTPUT_HANDLE, handle);
-    }
+    explicit StandardOutput(HANDLE handle) { SetStdHandle(STD_OUTPUT_HANDLE, handle); }
     ~StandardOutput()
     {
         for (int i = 0; i < 3; ++i)
@@ -77,8 +74,9 @@ void tst_Console::redirectedOutputIsUtf8()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("out.txt"));
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
-                                    GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file
+        = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_WRITE,
+                      FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     QVERIFY(file != INVALID_HANDLE_VALUE);
     {
         StandardOutput output(file);

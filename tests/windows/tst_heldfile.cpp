@@ -64,10 +64,12 @@ void tst_HeldFile::savingOverHeldFileKeepsIt()
 
     QCOMPARE(title, QStringLiteral("提示"));
     QVERIFY2(text.contains(target), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("其他程序")), qPrintable(text)); // why, in the editor's words
+    // why, in the editor's words
+    QVERIFY2(text.contains(QStringLiteral("其他程序")), qPrintable(text));
     QCOMPARE(capture.lines(), QStringList{text});
     QCOMPARE(readBytes(target), oldFile);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside it
+    // nothing left beside it
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QVERIFY(!table.data.isEmpty());
 }
 

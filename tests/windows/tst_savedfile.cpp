@@ -138,7 +138,8 @@ void tst_SavedFile::keepsWhatWindowsKeeps()
     } else {
         QCOMPARE(readBytes(stream), mark);
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left beside it
+    // nothing left beside it
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void tst_SavedFile::waitsForShortLivedOpener()

@@ -176,7 +176,8 @@ void tst_ScannedFile::savingWhileScanned()
         QVERIFY2(labelWhileScanned.contains(QStringLiteral("正在等待它放开")), qPrintable(labelWhileScanned));
         QVERIFY2(barWhenLetGo > barWhenScanned, "the bar stood still while the save waited");
         QVERIFY(capture.lines().isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside it
+        // nothing left beside it
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     } else {
         QCOMPARE(title, QStringLiteral("提示"));
         QVERIFY2(notice.contains(target), qPrintable(notice));

@@ -112,12 +112,13 @@ std::int64_t availableBytes()
     std::int64_t available = least(freeOfMachine(), freeOfAddressSpace());
     const std::string unified = cgroupPath(std::string());
     if (!unified.empty())
-        available = least(available, freeOfCgroups("/sys/fs/cgroup", unified, "memory.max", "memory.current",
-                                                   "inactive_file "));
+        available = least(available,
+                          freeOfCgroups("/sys/fs/cgroup", unified, "memory.max", "memory.current", "inactive_file "));
     const std::string memory = cgroupPath("memory");
     if (!memory.empty())
-        available = least(available, freeOfCgroups("/sys/fs/cgroup/memory", memory, "memory.limit_in_bytes",
-                                                   "memory.usage_in_bytes", "total_inactive_file "));
+        available = least(available,
+                          freeOfCgroups("/sys/fs/cgroup/memory", memory, "memory.limit_in_bytes",
+                                        "memory.usage_in_bytes", "total_inactive_file "));
     return available;
 }
 

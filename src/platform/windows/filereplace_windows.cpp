@@ -13,34 +13,31 @@
 #include <windows.h>
 
 // FILE_ATTRIBUTE_PINNED and _UNPINNED are newer than mingw's headers.
-static_assert(windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
-                  && windowsreplace::kLockViolation == ERROR_LOCK_VIOLATION
-                  && windowsreplace::kAccessDenied == ERROR_ACCESS_DENIED
-                  && windowsreplace::kFileNotFound == ERROR_FILE_NOT_FOUND
-                  && windowsreplace::kPathNotFound == ERROR_PATH_NOT_FOUND
-                  && windowsreplace::kNotSupported == ERROR_NOT_SUPPORTED
-                  && windowsreplace::kInvalidParameter == ERROR_INVALID_PARAMETER
-                  && windowsreplace::kDiskFull == ERROR_DISK_FULL
-                  && windowsreplace::kHandleDiskFull == ERROR_HANDLE_DISK_FULL
-                  && windowsreplace::kFileExists == ERROR_FILE_EXISTS
-                  && windowsreplace::kAlreadyExists == ERROR_ALREADY_EXISTS
-                  && windowsreplace::kUnableToRemoveReplaced == ERROR_UNABLE_TO_REMOVE_REPLACED
-                  && windowsreplace::kUnableToMoveReplacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT
-                  && windowsreplace::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
-                  && windowsreplace::kUserMappedFile == ERROR_USER_MAPPED_FILE
-                  && windowsreplace::kReadOnlyAttribute == FILE_ATTRIBUTE_READONLY
-                  && windowsreplace::kHiddenAttribute == FILE_ATTRIBUTE_HIDDEN
-                  && windowsreplace::kSystemAttribute == FILE_ATTRIBUTE_SYSTEM
-                  && windowsreplace::kDirectoryAttribute == FILE_ATTRIBUTE_DIRECTORY
-                  && windowsreplace::kArchiveAttribute == FILE_ATTRIBUTE_ARCHIVE
-                  && windowsreplace::kNormalAttribute == FILE_ATTRIBUTE_NORMAL
-                  && windowsreplace::kTemporaryAttribute == FILE_ATTRIBUTE_TEMPORARY
-                  && windowsreplace::kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT
-                  && windowsreplace::kOfflineAttribute == FILE_ATTRIBUTE_OFFLINE
-                  && windowsreplace::kNotContentIndexedAttribute == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
-                  && windowsreplace::kPinnedAttribute == 0x80000 // FILE_ATTRIBUTE_PINNED
-                  && windowsreplace::kUnpinnedAttribute == 0x100000, // FILE_ATTRIBUTE_UNPINNED
-              "the codes windowsreplace tells apart are Windows' own");
+static_assert(
+    windowsreplace::kSharingViolation == ERROR_SHARING_VIOLATION
+        && windowsreplace::kLockViolation == ERROR_LOCK_VIOLATION
+        && windowsreplace::kAccessDenied == ERROR_ACCESS_DENIED && windowsreplace::kFileNotFound == ERROR_FILE_NOT_FOUND
+        && windowsreplace::kPathNotFound == ERROR_PATH_NOT_FOUND && windowsreplace::kNotSupported == ERROR_NOT_SUPPORTED
+        && windowsreplace::kInvalidParameter == ERROR_INVALID_PARAMETER && windowsreplace::kDiskFull == ERROR_DISK_FULL
+        && windowsreplace::kHandleDiskFull == ERROR_HANDLE_DISK_FULL && windowsreplace::kFileExists == ERROR_FILE_EXISTS
+        && windowsreplace::kAlreadyExists == ERROR_ALREADY_EXISTS
+        && windowsreplace::kUnableToRemoveReplaced == ERROR_UNABLE_TO_REMOVE_REPLACED
+        && windowsreplace::kUnableToMoveReplacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT
+        && windowsreplace::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+        && windowsreplace::kUserMappedFile == ERROR_USER_MAPPED_FILE
+        && windowsreplace::kReadOnlyAttribute == FILE_ATTRIBUTE_READONLY
+        && windowsreplace::kHiddenAttribute == FILE_ATTRIBUTE_HIDDEN
+        && windowsreplace::kSystemAttribute == FILE_ATTRIBUTE_SYSTEM
+        && windowsreplace::kDirectoryAttribute == FILE_ATTRIBUTE_DIRECTORY
+        && windowsreplace::kArchiveAttribute == FILE_ATTRIBUTE_ARCHIVE
+        && windowsreplace::kNormalAttribute == FILE_ATTRIBUTE_NORMAL
+        && windowsreplace::kTemporaryAttribute == FILE_ATTRIBUTE_TEMPORARY
+        && windowsreplace::kReparsePointAttribute == FILE_ATTRIBUTE_REPARSE_POINT
+        && windowsreplace::kOfflineAttribute == FILE_ATTRIBUTE_OFFLINE
+        && windowsreplace::kNotContentIndexedAttribute == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
+        && windowsreplace::kPinnedAttribute == 0x80000     // FILE_ATTRIBUTE_PINNED
+        && windowsreplace::kUnpinnedAttribute == 0x100000, // FILE_ATTRIBUTE_UNPINNED
+    "the codes windowsreplace tells apart are Windows' own");
 
 namespace filereplace {
 
@@ -86,8 +83,8 @@ class WindowsFiles : public windowsreplace::Files
 public:
     quint32 create(const QString &path, windowsreplace::Handle *handle) override
     {
-        const HANDLE created = CreateFileW(wide(path), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE created = CreateFileW(wide(path), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE)
             return GetLastError();
         *handle = windowsreplace::Handle(created);
@@ -114,8 +111,8 @@ public:
     {
         FILE_DISPOSITION_INFO disposition = {};
         disposition.DeleteFile = TRUE;
-        return lastError(SetFileInformationByHandle(HANDLE(handle), FileDispositionInfo, &disposition,
-                                                    sizeof disposition));
+        return lastError(
+            SetFileInformationByHandle(HANDLE(handle), FileDispositionInfo, &disposition, sizeof disposition));
     }
     quint32 close(windowsreplace::Handle handle) override { return lastError(CloseHandle(HANDLE(handle))); }
     bool attributes(const QString &path, quint32 *attributes) override

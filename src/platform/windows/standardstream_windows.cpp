@@ -131,8 +131,8 @@ public:
     Handle currentThread() override
     {
         HANDLE thread = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
-                             THREAD_TERMINATE, FALSE, 0))
+        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, THREAD_TERMINATE,
+                             FALSE, 0))
             return nullptr;
         return thread;
     }

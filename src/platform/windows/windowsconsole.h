@@ -34,15 +34,15 @@ class System
 {
 public:
     virtual ~System() = default;
-    virtual Handle standardHandle(Slot slot) = 0;                // GetStdHandle
+    virtual Handle standardHandle(Slot slot) = 0;                 // GetStdHandle
     virtual void setStandardHandle(Slot slot, Handle handle) = 0; // SetStdHandle
-    virtual bool isConsole(Handle handle) = 0;                   // GetConsoleMode
+    virtual bool isConsole(Handle handle) = 0;                    // GetConsoleMode
     // The parent process and its id; false when there is none or the process
     // of that id is younger than this one (the id was reused).
     virtual bool openParent(Handle *process, quint32 *id) = 0;
     virtual bool hasEnded(Handle process) = 0;      // WaitForSingleObject(process, 0)
     virtual Attach attachTo(quint32 processId) = 0; // AttachConsole(processId)
-    virtual void freeConsole() = 0;                              // FreeConsole
+    virtual void freeConsole() = 0;                 // FreeConsole
     // SetConsoleCtrlHandler with a handler that takes Ctrl+C and Ctrl+Break.
     virtual void ignoreInterrupts() = 0;
     virtual Handle openConsoleOutput() = 0; // CreateFileW(L"CONOUT$")

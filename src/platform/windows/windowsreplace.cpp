@@ -33,8 +33,8 @@ constexpr int kNamesTried = 10;
 // never passed: SetFileAttributesW is not documented to take them.
 constexpr quint32 kUserAttributes = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute;
 // The attributes SetFileAttributesW is documented to set.
-constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | kArchiveAttribute
-    | kNormalAttribute | kTemporaryAttribute | kOfflineAttribute;
+constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | kArchiveAttribute | kNormalAttribute
+    | kTemporaryAttribute | kOfflineAttribute;
 
 enum class Holder { Neither, OldFile, NewFile };
 
@@ -197,7 +197,8 @@ public:
                     leaving = replaceUnsupported && error == kAccessDenied;
                     // Which file refused: the old one, if it still does.
                     holder = leaving || error == kUnableToRemoveReplaced || files.openForDelete(placeAt) != kSuccess
-                                 ? Holder::OldFile : Holder::NewFile;
+                        ? Holder::OldFile
+                        : Holder::NewFile;
                 }
             } else {
                 error = files.move(newFile, path, false);
@@ -205,8 +206,8 @@ public:
                     return placed();
             }
             // Another program made or removed the file since it was looked at.
-            const bool pathChanged = replacing ? error == kFileNotFound
-                                               : error == kAlreadyExists || error == kFileExists;
+            const bool pathChanged
+                = replacing ? error == kFileNotFound : error == kAlreadyExists || error == kFileExists;
             if (pathChanged && !oldGone && lookAgain-- > 0)
                 continue;
             const bool refusal = isRefusal(error) || leaving;
@@ -386,7 +387,8 @@ public:
 private:
     bool failedWriting(quint32 error, Failure *result, Reason reason = Reason::System)
     {
-        *result = failure(Step::Write, error, error == kDiskFull || error == kHandleDiskFull ? Reason::DiskFull : reason);
+        *result
+            = failure(Step::Write, error, error == kDiskFull || error == kHandleDiskFull ? Reason::DiskFull : reason);
         settled = true;
         if (!discard())
             result->leftBehind = shownName(newFile);
@@ -431,8 +433,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath,
-                                                       const QString &callPath, Failure *failure)
+std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath, const QString &callPath,
+                                                      Failure *failure)
 {
     auto file = std::make_unique<NewFileBeside>(files, shownPath, callPath);
     *failure = file->create();

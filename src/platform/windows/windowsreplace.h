@@ -88,8 +88,8 @@ public:
 // created it, so that a program opening it meanwhile (a sync client, an
 // indexer) cannot lock the editor out. shownPath is for messages, callPath the
 // form the calls take. Null, with the reason, when no file can be created.
-std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath,
-                                                       const QString &callPath, filereplace::Failure *failure);
+std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath, const QString &callPath,
+                                                      filereplace::Failure *failure);
 
 // Puts newFile (size bytes, flushed and closed) in place of path; Reason::None
 // once it is there.

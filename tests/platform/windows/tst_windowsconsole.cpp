@@ -51,8 +51,8 @@ public:
     bool parentHasConsole = true;
     bool givenHandles = false; // started with STARTF_USESTDHANDLES
     bool handlerInstalled = false;
-    bool ended = false;      // by an interrupt it did not take
-    QString console;         // what the parent's console shows
+    bool ended = false; // by an interrupt it did not take
+    QString console;    // what the parent's console shows
     // The parent process: once it has ended and nothing holds it, its id
     // goes to another process, here one with a console of its own.
     static constexpr quint32 kParentId = 1234;
@@ -112,8 +112,7 @@ public:
     bool hasEnded(Handle process) override
     {
         if (process != parentHandle || !object(process))
-            QTest::qFail("asked whether a process ended through a handle that is not the parent's", __FILE__,
-                         __LINE__);
+            QTest::qFail("asked whether a process ended through a handle that is not the parent's", __FILE__, __LINE__);
         return parentEnded;
     }
     Attach attachTo(quint32 processId) override
@@ -404,8 +403,8 @@ void tst_WindowsConsole::writeSaysWhetherAnythingWasWritten()
     windowsconsole::Writer writer(windows, 50ms, 1h);
     writer.start();
     windows.selectionMode(selecting);
-    auto done = std::async(std::launch::async,
-                           [&] { return writer.write(StandardStream::Error, QStringLiteral("line\n")); });
+    auto done
+        = std::async(std::launch::async, [&] { return writer.write(StandardStream::Error, QStringLiteral("line\n")); });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         windows.selectionMode(false);
         QFAIL("the write did not return");

@@ -48,8 +48,8 @@ const QString kOldMovedAside = QStringLiteral("\\\\?\\C:\\表格\\~rf1a2b.tmp");
 const QString kLinked = QStringLiteral("\\\\?\\D:\\数据\\table.csv");
 // What the user sets that SetFileAttributesW is documented to take.
 constexpr quint32 kUser = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute;
-constexpr quint32 kDocumented = kUser | kReadOnlyAttribute | kArchiveAttribute | kNormalAttribute
-    | kTemporaryAttribute | kOfflineAttribute;
+constexpr quint32 kDocumented
+    = kUser | kReadOnlyAttribute | kArchiveAttribute | kNormalAttribute | kTemporaryAttribute | kOfflineAttribute;
 const QByteArray kOldBytes("old,file\r\n");
 const QByteArray kNewBytes("名字,城市\r\n安娜,上海\r\n");
 constexpr quint32 kIoDevice = 1117;
@@ -97,7 +97,7 @@ public:
     quint32 setAttributesFails = kSuccess;
     int setAttributesTimes = 0;
     bool deleteByNameRefused = false;
-    quint32 setWith = 0; // every attribute SetFileAttributesW was given
+    quint32 setWith = 0;           // every attribute SetFileAttributesW was given
     std::function<void()> onFlush; // called as the new file is flushed
     std::function<void()> onPause; // called as the steps pause
 
@@ -195,11 +195,13 @@ public:
             return kAccessDenied;
         if (fails(replaceTimes)) {
             switch (replaceFails) {
-            case kUnableToMoveReplacement: // with a backup both keep their names; without, the replaced file is gone
+            // with a backup both keep their names; without, the replaced file is gone
+            case kUnableToMoveReplacement:
                 if (backup.isEmpty())
                     files.remove(replaced);
                 break;
-            case kUnableToMoveReplacement2: // the replaced file at the backup name, else under one of Windows'
+            // the replaced file at the backup name, else under one of Windows'
+            case kUnableToMoveReplacement2:
                 files[replacement].attributes = files[replaced].attributes;
                 files[backup.isEmpty() ? kOldMovedAside : backup] = files.take(replaced);
                 break;
@@ -316,9 +318,10 @@ void tst_WindowsReplace::putInPlace_data()
     QTest::addColumn<qint64>("oldHeldMs"); // another program holds the old file this long
     QTest::addColumn<qint64>("newHeldMs"); // a scanner holds the new file this long
     QTest::addColumn<qint64>("size");
-    QTest::addColumn<QString>("atPath"); // afterwards: "old" (as before), "new", or "kept" beside it
-    QTest::addColumn<bool>("waits");     // whether it waited for anything
-    QTest::addColumn<QString>("says");   // part of the notice; none when placed
+    // afterwards: "old" (as before), "new", or "kept" beside it
+    QTest::addColumn<QString>("atPath");
+    QTest::addColumn<bool>("waits");   // whether it waited for anything
+    QTest::addColumn<QString>("says"); // part of the notice; none when placed
 
     const qint64 kSmall = 1000;
     const qint64 kLarge = qint64(500) << 20;
@@ -326,25 +329,22 @@ void tst_WindowsReplace::putInPlace_data()
     const quint32 k0 = kSuccess;
     const quint32 kHidden = kHiddenAttribute;
     const quint32 kHiddenArchived = kHiddenAttribute | kArchiveAttribute;
-    QTest::newRow("nothing at the path")
-        << false << k0 << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "new" << false << "";
-    QTest::newRow("old file replaced")
-        << true << kHidden << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "new" << false << "";
+    QTest::newRow("nothing at the path") << false << k0 << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "new" << false
+                                         << "";
+    QTest::newRow("old file replaced") << true << kHidden << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "new"
+                                       << false << "";
     QTest::newRow("old file with what the user set, archived, replaced")
-        << true << (kUser | kArchiveAttribute) << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "new" << false
-        << "";
-    QTest::newRow("old file read-only")
-        << true << (kHidden | kReadOnlyAttribute) << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "old" << false
-        << "文件是只读的";
-    QTest::newRow("replace denied")
-        << true << kHidden << quint32(kAccessDenied) << kEvery << k0 << 0 << 0ll << 0ll << kSmall << "old"
-        << false << "没有写入权限";
+        << true << (kUser | kArchiveAttribute) << k0 << 0 << k0 << 0 << 0ll << 0ll << kSmall << "new" << false << "";
+    QTest::newRow("old file read-only") << true << (kHidden | kReadOnlyAttribute) << k0 << 0 << k0 << 0 << 0ll << 0ll
+                                        << kSmall << "old" << false << "文件是只读的";
+    QTest::newRow("replace denied") << true << kHidden << quint32(kAccessDenied) << kEvery << k0 << 0 << 0ll << 0ll
+                                    << kSmall << "old" << false << "没有写入权限";
     QTest::newRow("replace not supported: renamed over the old file")
-        << true << kHidden << quint32(kNotSupported) << kEvery << k0 << 0 << 0ll << 0ll << kSmall << "new"
-        << false << "";
+        << true << kHidden << quint32(kNotSupported) << kEvery << k0 << 0 << 0ll << 0ll << kSmall << "new" << false
+        << "";
     QTest::newRow("replace an invalid function: renamed over the old file")
-        << true << kHiddenArchived << quint32(kInvalidFunction) << kEvery << k0 << 0 << 0ll << 0ll << kSmall
-        << "new" << false << "";
+        << true << kHiddenArchived << quint32(kInvalidFunction) << kEvery << k0 << 0 << 0ll << 0ll << kSmall << "new"
+        << false << "";
     QTest::newRow("replace an invalid parameter: renamed over the old file")
         << true << (kUser | kArchiveAttribute) << quint32(kInvalidParameter) << kEvery << k0 << 0 << 0ll << 0ll
         << kSmall << "new" << false << "";
@@ -352,39 +352,35 @@ void tst_WindowsReplace::putInPlace_data()
         << true << kHidden << quint32(kNotSupported) << kEvery << quint32(kSharingViolation) << 5 << 0ll << 0ll
         << kSmall << "new" << true << "";
     QTest::newRow("replace not supported, old file held open")
-        << true << kHidden << quint32(kNotSupported) << kEvery << k0 << 0 << kLong << 0ll << kSmall << "old"
-        << true << "例如 Excel";
+        << true << kHidden << quint32(kNotSupported) << kEvery << k0 << 0 << kLong << 0ll << kSmall << "old" << true
+        << "例如 Excel";
     QTest::newRow("replacement not moved, both keep their names, renamed over the old file")
         << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << k0 << 0 << 0ll << 0ll << kSmall << "new"
         << false << "";
     QTest::newRow("replacement not moved, rename refused a while")
-        << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << quint32(kSharingViolation) << 5 << 0ll
-        << 0ll << kSmall << "new" << true << "";
+        << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << quint32(kSharingViolation) << 5 << 0ll << 0ll
+        << kSmall << "new" << true << "";
     QTest::newRow("replacement not moved, rename always fails: the old file stays")
-        << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << kIoDevice << kEvery << 0ll << 0ll
-        << kSmall << "old" << false << "系统错误代码 1117";
+        << true << kHidden << quint32(kUnableToMoveReplacement) << 1 << kIoDevice << kEvery << 0ll << 0ll << kSmall
+        << "old" << false << "系统错误代码 1117";
     QTest::newRow("replacement not moved (_2), old at the backup name, renamed")
         << true << kHidden << quint32(kUnableToMoveReplacement2) << 1 << k0 << 0 << 0ll << 0ll << kSmall << "new"
         << false << "";
     QTest::newRow("replacement not moved (_2), old at the backup name, rename always fails")
-        << true << kHidden << quint32(kUnableToMoveReplacement2) << 1 << quint32(kInvalidParameter) << kEvery
-        << 0ll << 0ll << kSmall << "kept" << false << "已改名为";
-    QTest::newRow("replaced file not removed, twice")
-        << true << kHidden << quint32(kUnableToRemoveReplaced) << 2 << k0 << 0 << 0ll << 0ll << kSmall << "new"
-        << true << "";
-    QTest::newRow("replaced file never removed")
-        << true << kHidden << quint32(kUnableToRemoveReplaced) << kEvery << k0 << 0 << 0ll << 0ll << kSmall
-        << "old" << true << "例如 Excel";
+        << true << kHidden << quint32(kUnableToMoveReplacement2) << 1 << quint32(kInvalidParameter) << kEvery << 0ll
+        << 0ll << kSmall << "kept" << false << "已改名为";
+    QTest::newRow("replaced file not removed, twice") << true << kHidden << quint32(kUnableToRemoveReplaced) << 2 << k0
+                                                      << 0 << 0ll << 0ll << kSmall << "new" << true << "";
+    QTest::newRow("replaced file never removed") << true << kHidden << quint32(kUnableToRemoveReplaced) << kEvery << k0
+                                                 << 0 << 0ll << 0ll << kSmall << "old" << true << "例如 Excel";
     QTest::newRow("old file mapped by another program for a moment")
-        << true << kHidden << quint32(kUserMappedFile) << 3 << k0 << 0 << 0ll << 0ll << kSmall << "new" << true
-        << "";
-    QTest::newRow("replace fails otherwise")
-        << true << kHidden << kIoDevice << kEvery << k0 << 0 << 0ll << 0ll << kSmall << "old" << false
-        << "系统错误代码 1117";
+        << true << kHidden << quint32(kUserMappedFile) << 3 << k0 << 0 << 0ll << 0ll << kSmall << "new" << true << "";
+    QTest::newRow("replace fails otherwise") << true << kHidden << kIoDevice << kEvery << k0 << 0 << 0ll << 0ll
+                                             << kSmall << "old" << false << "系统错误代码 1117";
     QTest::newRow("old file held for a moment")
         << true << kHidden << k0 << 0 << k0 << 0 << 300ll << 0ll << kSmall << "new" << true << "";
-    QTest::newRow("old file held open")
-        << true << kHidden << k0 << 0 << k0 << 0 << kLong << 0ll << kSmall << "old" << true << "例如 Excel";
+    QTest::newRow("old file held open") << true << kHidden << k0 << 0 << k0 << 0 << kLong << 0ll << kSmall << "old"
+                                        << true << "例如 Excel";
     QTest::newRow("old file held for a moment, then the new one scanned for 1.5 s")
         << true << kHidden << k0 << 0 << k0 << 0 << 300ll << 1500ll << kSmall << "new" << true << "";
     QTest::newRow("old file held open, and the new one too: left behind")
@@ -394,8 +390,7 @@ void tst_WindowsReplace::putInPlace_data()
     QTest::newRow("new file of 500 MB, nothing at the path, scanned for 10 s")
         << false << k0 << k0 << 0 << k0 << 0 << 0ll << 10000ll << kLarge << "new" << true << "";
     QTest::newRow("small new file held for 10 s")
-        << true << kHidden << k0 << 0 << k0 << 0 << 0ll << 10000ll << kSmall << "old" << true
-        << "杀毒软件或同步程序";
+        << true << kHidden << k0 << 0 << k0 << 0 << 0ll << 10000ll << kSmall << "old" << true << "杀毒软件或同步程序";
 }
 
 void tst_WindowsReplace::putInPlace()
@@ -426,7 +421,7 @@ void tst_WindowsReplace::putInPlace()
     qint64 reportedAt = -1;
     qint64 lastDone = 0;
     qint64 lastTotal = -1;
-    bool steady = true; // the bar only moves forward, over one whole
+    bool steady = true;                // the bar only moves forward, over one whole
     QList<filereplace::Reason> heldBy; // what the waits said they waited for
     const filereplace::Waiting progress = [&](filereplace::Reason reason, qint64 done, qint64 total) {
         heldBy.append(reason);
@@ -478,8 +473,7 @@ void tst_WindowsReplace::putInPlace()
     }
     // Nothing is left beside the path but a file the notice names.
     QStringList beside = model.beside();
-    QStringList named = failure.keptAs.isEmpty() && failure.leftBehind.isEmpty() ? QStringList()
-                                                                                 : QStringList{kNew};
+    QStringList named = failure.keptAs.isEmpty() && failure.leftBehind.isEmpty() ? QStringList() : QStringList{kNew};
     if (!failure.oldKeptAs.isEmpty())
         named.append(failure.oldKeptAs);
     beside.sort();
@@ -515,11 +509,14 @@ void tst_WindowsReplace::putInPlace()
 void tst_WindowsReplace::placedOver_data()
 {
     QTest::addColumn<quint32>("oldAttributes");
-    QTest::addColumn<QString>("link");    // the path is a symbolic link: "" none, "leads to a file"
-    QTest::addColumn<qint64>("oldSharedMs"); // a program has the old file open, sharing its deletion, this long
+    // the path is a symbolic link: "" none, "leads to a file"
+    QTest::addColumn<QString>("link");
+    // a program has the old file open, sharing its deletion, this long
+    QTest::addColumn<qint64>("oldSharedMs");
     QTest::addColumn<quint32>("setAttributesFails"); // SetFileAttributesW fails so,
     QTest::addColumn<int>("setAttributesTimes");     // this many times
-    QTest::addColumn<QString>("atTarget"); // afterwards, at the file the path leads to: "old" or "new"
+    // afterwards, at the file the path leads to: "old" or "new"
+    QTest::addColumn<QString>("atTarget");
     QTest::addColumn<bool>("waits");
     QTest::addColumn<QString>("says");
 
@@ -593,10 +590,13 @@ void tst_WindowsReplace::newFile_data()
     QTest::addColumn<quint32>("writeFails");
     QTest::addColumn<quint32>("flushFails");
     QTest::addColumn<quint32>("closeFails");
-    QTest::addColumn<qint64>("newHeldMs"); // another program opens the new file as soon as it is made
-    QTest::addColumn<bool>("deleteByNameRefused"); // the folder lets files be made but not deleted by name
-    QTest::addColumn<QString>("atPath");   // afterwards: "old" (as before) or "new"
-    QTest::addColumn<bool>("leftBehind");  // the new file stays beside the path, named in the notice
+    // another program opens the new file as soon as it is made
+    QTest::addColumn<qint64>("newHeldMs");
+    // the folder lets files be made but not deleted by name
+    QTest::addColumn<bool>("deleteByNameRefused");
+    QTest::addColumn<QString>("atPath"); // afterwards: "old" (as before) or "new"
+    // the new file stays beside the path, named in the notice
+    QTest::addColumn<bool>("leftBehind");
     QTest::addColumn<QString>("says");
 
     const quint32 k0 = kSuccess;
@@ -607,12 +607,12 @@ void tst_WindowsReplace::newFile_data()
         << k0 << 0 << k0 << k0 << k0 << 300ll << false << "new" << false << "";
     QTest::newRow("name taken twice, another drawn")
         << quint32(kFileExists) << 2 << k0 << k0 << k0 << 0ll << false << "new" << false << "";
-    QTest::newRow("every name taken")
-        << quint32(kFileExists) << kEvery << k0 << k0 << k0 << 0ll << false << "old" << false << "无法在该文件夹中新建文件";
+    QTest::newRow("every name taken") << quint32(kFileExists) << kEvery << k0 << k0 << k0 << 0ll << false << "old"
+                                      << false << "无法在该文件夹中新建文件";
     QTest::newRow("no folder") << quint32(kPathNotFound) << kEvery << k0 << k0 << k0 << 0ll << false << "old" << false
                                << "文件夹不存在";
-    QTest::newRow("folder takes no new file")
-        << quint32(kAccessDenied) << kEvery << k0 << k0 << k0 << 0ll << false << "old" << false << "无法在该文件夹中新建文件";
+    QTest::newRow("folder takes no new file") << quint32(kAccessDenied) << kEvery << k0 << k0 << k0 << 0ll << false
+                                              << "old" << false << "无法在该文件夹中新建文件";
     QTest::newRow("disk full while writing")
         << k0 << 0 << quint32(kDiskFull) << k0 << k0 << 0ll << false << "old" << false << "磁盘空间不足";
     QTest::newRow("disk full while writing, the new file held by a scanner: it goes with the last handle")
@@ -621,9 +621,11 @@ void tst_WindowsReplace::newFile_data()
         << k0 << 0 << quint32(kDiskFull) << k0 << k0 << 0ll << true << "old" << false << "磁盘空间不足";
     QTest::newRow("flush fails, in a folder that refuses deleting by name")
         << k0 << 0 << k0 << kIoDevice << k0 << 0ll << true << "old" << false << "没有接受写入的数据";
-    QTest::newRow("flush fails") << k0 << 0 << k0 << kIoDevice << k0 << 0ll << false << "old" << false << "没有接受写入的数据";
+    QTest::newRow("flush fails") << k0 << 0 << k0 << kIoDevice << k0 << 0ll << false << "old" << false
+                                 << "没有接受写入的数据";
     // A share that took the writes into its cache reports their failure late.
-    QTest::newRow("close fails") << k0 << 0 << k0 << k0 << kIoDevice << 0ll << false << "old" << false << "没有接受写入的数据";
+    QTest::newRow("close fails") << k0 << 0 << k0 << k0 << kIoDevice << 0ll << false << "old" << false
+                                 << "没有接受写入的数据";
 }
 
 void tst_WindowsReplace::newFile()
@@ -755,19 +757,30 @@ void tst_WindowsReplace::longPathForm_data()
     QTest::addColumn<QString>("form");
 
     const QString deep = QStringLiteral("\\很长的文件夹名字").repeated(40); // some 360 characters
-    QTest::newRow("drive") << "C:\\表格\\table.csv" << "\\\\?\\C:\\表格\\table.csv";
-    QTest::newRow("drive, Qt's separators") << "d:/data/table.csv" << "\\\\?\\d:\\data\\table.csv";
-    QTest::newRow("drive, past MAX_PATH") << "C:" + deep + "\\t.csv" << "\\\\?\\C:" + deep + "\\t.csv";
-    QTest::newRow("drive root") << "C:\\" << "\\\\?\\C:\\";
-    QTest::newRow("share") << "\\\\server\\share\\table.csv" << "\\\\?\\UNC\\server\\share\\table.csv";
-    QTest::newRow("share, Qt's separators") << "//server/share/t.csv" << "\\\\?\\UNC\\server\\share\\t.csv";
-    QTest::newRow("share, past MAX_PATH")
-        << "\\\\server\\share" + deep + "\\t.csv" << "\\\\?\\UNC\\server\\share" + deep + "\\t.csv";
-    QTest::newRow("long form already") << "\\\\?\\C:\\data\\t.csv" << "\\\\?\\C:\\data\\t.csv";
-    QTest::newRow("share in long form already") << "\\\\?\\UNC\\s\\share\\t.csv" << "\\\\?\\UNC\\s\\share\\t.csv";
-    QTest::newRow("device") << "\\\\.\\COM1" << "\\\\.\\COM1";
-    QTest::newRow("relative") << "data\\t.csv" << "data\\t.csv";
-    QTest::newRow("drive, relative") << "C:t.csv" << "C:t.csv";
+    QTest::newRow("drive") << "C:\\表格\\table.csv"
+                           << "\\\\?\\C:\\表格\\table.csv";
+    QTest::newRow("drive, Qt's separators") << "d:/data/table.csv"
+                                            << "\\\\?\\d:\\data\\table.csv";
+    QTest::newRow("drive, past MAX_PATH") << "C:" + deep + "\\t.csv"
+                                          << "\\\\?\\C:" + deep + "\\t.csv";
+    QTest::newRow("drive root") << "C:\\"
+                                << "\\\\?\\C:\\";
+    QTest::newRow("share") << "\\\\server\\share\\table.csv"
+                           << "\\\\?\\UNC\\server\\share\\table.csv";
+    QTest::newRow("share, Qt's separators") << "//server/share/t.csv"
+                                            << "\\\\?\\UNC\\server\\share\\t.csv";
+    QTest::newRow("share, past MAX_PATH") << "\\\\server\\share" + deep + "\\t.csv"
+                                          << "\\\\?\\UNC\\server\\share" + deep + "\\t.csv";
+    QTest::newRow("long form already") << "\\\\?\\C:\\data\\t.csv"
+                                       << "\\\\?\\C:\\data\\t.csv";
+    QTest::newRow("share in long form already") << "\\\\?\\UNC\\s\\share\\t.csv"
+                                                << "\\\\?\\UNC\\s\\share\\t.csv";
+    QTest::newRow("device") << "\\\\.\\COM1"
+                            << "\\\\.\\COM1";
+    QTest::newRow("relative") << "data\\t.csv"
+                              << "data\\t.csv";
+    QTest::newRow("drive, relative") << "C:t.csv"
+                                     << "C:t.csv";
 }
 
 void tst_WindowsReplace::longPathForm()

@@ -32,8 +32,7 @@ CommandLine failure(const QString &programName, const QString &message)
     return result;
 }
 
-// A value that starts with "-" is taken for an option, unless it reads as a
-// negative number.
+// A value starting with "-" is an option unless it reads as a negative number.
 bool looksLikeOption(const QString &argument)
 {
     static const QRegularExpression negativeNumber(QStringLiteral("^-\\d+$|^-\\d*\\.\\d+$"));

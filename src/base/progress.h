@@ -6,16 +6,13 @@
 #include <functional>
 #include <utility>
 
-// Long work tells now and then how far it has come: done of total units of
-// its own choosing, a few thousand cells or a few megabytes apart. The
-// window serves its event loop from there, so the work calls it only where
-// what it shares (the grid) is in order.
+// How far long work has come, in units of its own choosing. The window serves its
+// event loop from there, so the work calls it only where what it shares (the grid)
+// is in order.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// The progress of one phase of some work, as the part from..to (of 100) of
-// the whole, so that work done in phases reports a value that only grows. A
-// phase that cannot tell how far it is (a file being opened) reports its
-// start, so that the window is served meanwhile.
+// One phase of some work as the part from..to (of 100) of the whole, which then
+// only grows; a phase that cannot tell how far it is (total 0) reports its start.
 inline Progress phase(const Progress &whole, int from, int to)
 {
     if (!whole)
@@ -28,15 +25,12 @@ inline Progress phase(const Progress &whole, int from, int to)
     };
 }
 
-// Work on bytes or characters (reading a file, checking and splitting it,
-// encoding a text) reports after each stretch of this many: a few
+// Work on bytes or characters reports after each stretch of this many: a few
 // milliseconds' work, as ProgressCount's cells are.
 constexpr qsizetype kBytesPerReport = qsizetype(1) << 20;
 
-// Counts the cells that work on many of them has done and reports them every
-// few thousand, the first at once: often enough for the window to answer
-// while the work goes on, seldom enough that reporting costs nothing beside
-// it.
+// Reports the cells done every kCellsPerReport, the first at once: often enough
+// for the window to answer, seldom enough to cost nothing beside the work.
 class ProgressCount
 {
 public:

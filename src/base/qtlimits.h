@@ -4,9 +4,8 @@
 #include <QtGlobal>
 #include <limits>
 
-// What one container holds in Qt 5, whose sizes are ints: a QByteArray or a
-// QVector fewer than 2^31 bytes, a QString fewer than 2^30 UTF-16 units;
-// each less a margin for the header that shares its allocation.
+// What one container holds in Qt 5, whose sizes are ints, less a margin for the
+// header that shares its allocation.
 namespace qtlimits {
 
 constexpr qint64 kHeaderMargin = 64;

@@ -11,13 +11,11 @@ namespace csvformat {
 
 namespace {
 
-// Bytes that one thread validates or cuts at a time: the calling thread
-// reports its progress after each of its own.
+// Bytes one thread validates or cuts at a time; the calling thread reports after each.
 constexpr qsizetype kUnitBytes = kBytesPerReport;
 
-// Whether a piece of bytes[0..size) may end just before `cut`: after an LF,
-// or after a CR that is known not to be followed by an LF (the end of the
-// bytes counts as that when atEnd).
+// Whether bytes[0..size) may be cut before `cut`: after an LF, or a CR known not
+// to be followed by an LF (the end of the bytes counts as that when atEnd).
 bool endsLineAt(const char *bytes, qsizetype size, qsizetype cut, bool atEnd)
 {
     const char last = bytes[cut - 1];
@@ -40,9 +38,8 @@ PieceCutter::PieceCutter(qint64 expectedSize, qsizetype pieceBytes)
 char *PieceCutter::room(qsizetype *size)
 {
     if (current.size() == filled) {
-        // A fresh piece holds what the file is still to give, up to a piece;
-        // once a file of a known size has given it all, a byte, to find out
-        // that it gives no more.
+        // What the file is still to give, up to a piece; once a file of a known
+        // size has given it all, a byte, to find out that it gives no more.
         const qint64 wanted = expected > 0 ? std::min<qint64>(expected, pieceBytes) : sizeKnown ? 1 : pieceBytes;
         const qint64 capacity = std::min<qint64>(qtlimits::kMaxArrayBytes, filled + wanted);
         if (capacity <= filled)
@@ -62,8 +59,7 @@ bool PieceCutter::add(qsizetype got)
     return cutPiece();
 }
 
-// The piece is full: it ends after its last line end, and the rest begins
-// the next one. A piece without a line end grows instead.
+// A full piece ends after its last line end, the rest beginning the next; one without grows.
 bool PieceCutter::cutPiece()
 {
     qsizetype cut = filled;
@@ -88,9 +84,8 @@ bool PieceCutter::cutPiece()
     return true;
 }
 
-// A long line is at the start of its piece: the rest of a line carried over
-// from the piece before, or a line the piece grew for. Any later line of a
-// piece is shorter than what the piece holds beyond its first.
+// A long line is at the start of its piece (carried over, or grown for): any
+// later line is shorter than what the piece holds beyond its first.
 bool PieceCutter::firstLineFits(qsizetype end) const
 {
     const char *bytes = current.constData();
@@ -104,8 +99,7 @@ bool PieceCutter::finish(FileBytes *pieces)
         if (!firstLineFits(filled))
             return false;
         current.resize(int(filled));
-        // The last piece was made for the size the file told; one that came
-        // out much smaller gives its room back.
+        // Made for the size the file told; much smaller, it gives its room back.
         if (current.capacity() - current.size() > current.size() / 16)
             current.squeeze();
         done.push_back(std::move(current));
@@ -138,8 +132,7 @@ bool isTrimmedWhitespace(char32_t u)
 
 namespace {
 
-// A run of bytes within one piece that ends after a line end, unless it is
-// the last run of the text it is cut from.
+// Bytes within one piece, ending after a line end unless they end the text.
 struct Unit {
     int piece;
     qsizetype begin;
@@ -174,7 +167,7 @@ public:
     {
     }
 
-    // The first byte that is not trimmed whitespace, from the start.
+    // The first byte not trimmed.
     qint64 begin() const
     {
         for (size_t piece = 0; piece < pieces.size(); ++piece) {
@@ -191,9 +184,8 @@ public:
         return totalSize();
     }
 
-    // The end of the last character that is not trimmed whitespace, at
-    // `lowest` or after it. GBK cannot be read backwards, so each line is
-    // read from its start, the last line first.
+    // The end of the last character not trimmed, at `lowest` or after. GBK cannot
+    // be read backwards: each line is read from its start, the last line first.
     qint64 end(qint64 lowest) const
     {
         for (size_t piece = pieces.size(); piece-- > 0;) {
@@ -230,16 +222,14 @@ private:
     const CharacterAt characterAt;
 };
 
-// The lines of one unit and their fields, counted.
 struct UnitCount {
     qint64 lines = 0;
     qint64 fields = 0;
     qint64 firstWideLine = -1; // the first line with more fields than the header, if any
 };
 
-// Calls lineStarts(offset) for every line that starts in the unit and
-// counts them, stopping at the first line with more than columnCount
-// fields. The unit's last line ends with it when it is the text's last.
+// Calls lineStarts(offset) for every line that starts in the unit, stopping at the
+// first one wider than columnCount; the text's last unit ends its last line.
 template<typename LineStarts>
 UnitCount cutUnit(const char *begin, const char *end, qint64 offset, bool lastUnit, int columnCount,
                   LineStarts &&lineStarts)
@@ -314,9 +304,8 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
     for (size_t piece = 0; piece < pieces.size(); ++piece)
         appendUnits(pieces[piece], int(piece), 0, pieces[piece].size(), wholeUnits);
 
-    // The whole file is one encoding: UTF-8 wherever all of it is UTF-8.
-    // A piece ends after a line end, which no character spans, so the
-    // pieces are valid exactly when the whole is.
+    // UTF-8 wherever all of it is. No character spans the line end a piece ends
+    // after, so the pieces are valid exactly when the whole is.
     CharacterAt characterAt = textcodec::utf8CharacterAt;
     if (!allValid(pieces, wholeUnits, textcodec::isUtf8, unitProgress(progress, int(wholeUnits.size()), 0, 20))) {
         if (!allValid(pieces, wholeUnits, textcodec::isGbk, unitProgress(progress, int(wholeUnits.size()), 20, 40)))
@@ -341,9 +330,7 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
             appendUnits(pieces[piece], int(piece), from, to, units);
     }
 
-    // The header sets the width that every later line is checked against,
-    // and with it how many lines fit in maxCells: line n (from 0) is one too
-    // many when (n + 1) * columnCount > maxCells.
+    // The header sets the width every later line is checked against, and so how many fit.
     ParseResult result;
     {
         const Unit &first = units.front();
@@ -353,8 +340,7 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
         result.columnCount = 1 + int(std::count(begin, headerEnd, ','));
     }
 
-    // Counted first, so that the shape is checked and the line starts are
-    // made once, at their size, only for a table that is accepted.
+    // Counted first, so that line starts are made once, at their size, for an accepted shape.
     std::vector<UnitCount> counts(units.size());
     const auto unitBytes = [&](const Unit &unit) { return pieces[size_t(unit.piece)].constData(); };
     const Progress countProgress = unitProgress(progress, int(units.size()), 40, 70);
@@ -366,8 +352,7 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
             countProgress(index, units.size());
     });
 
-    // The first line too wide or too many, in the order of the text. A line
-    // that is both is too wide.
+    // The first line too wide or too many, in the text's order; one that is both is too wide.
     const qint64 linesThatFit = maxCells / result.columnCount;
     std::vector<qint64> firstLines; // of each unit
     qint64 lineCount = 0;
@@ -415,8 +400,7 @@ std::string_view Rows::line(int row) const
     const char *const base = d.pieces[piece].constData() - d.pieceStarts[piece];
     qint64 end = d.bodyEnd;
     if (row + 1 < size()) {
-        // The next line starts after this one's line end, which is in the
-        // same piece as the line.
+        // The next line starts after this one's line end, in the same piece.
         end = d.lineStarts[size_t(row) + 1] - 1;
         if (base[end] == '\n' && end > start && base[end - 1] == '\r')
             --end;
@@ -452,7 +436,6 @@ std::string_view FieldReader::field(int row, int column)
     if (column == lastColumn_ + 1 && lastColumn_ >= 0) {
         p = begin + lastEnd_ + 1; // after the comma that ended the field before
     } else {
-        // Field kMarkEvery * i starts after the kMarkEvery-th comma from the mark before.
         const size_t mark = size_t(column / kMarkEvery);
         while (marks_.size() <= mark) {
             const char *q = begin + marks_.back();

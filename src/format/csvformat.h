@@ -14,8 +14,7 @@
 
 // The one dialect: a row per line, fields cut at every comma, no quoting. The
 // header line sets the column count; later lines may have fewer fields, not
-// more. Rows stay in the file's bytes (a comma, CR or LF is never inside a
-// UTF-8 or GBK character); a field is decoded only when its text is wanted.
+// more. Rows stay in the file's bytes; a field is decoded when its text is wanted.
 namespace csvformat {
 
 enum class Encoding { Utf8, Gbk };
@@ -28,8 +27,8 @@ constexpr qsizetype kPieceBytes = qsizetype(64) << 20;
 // The longest line, so that any of its fields decodes into one QString.
 constexpr qsizetype kMaxLineBytes = qsizetype(qtlimits::kMaxStringUnits);
 
-// Joins a file's blocks, as they are read, into FileBytes, cutting after an LF
-// or a CR not followed by LF, so that CR LF stays one line end.
+// Cuts a file's blocks, as they are read, into FileBytes after an LF or a CR not
+// followed by LF.
 class PieceCutter
 {
 public:
@@ -38,9 +37,9 @@ public:
 
     // Where the next bytes read go, and how many fit there (at least one).
     char *room(qsizetype *size);
-    // `got` bytes were put in the room; false when a line exceeds kMaxLineBytes.
+    // False when a line exceeds kMaxLineBytes.
     bool add(qsizetype got);
-    // The pieces of everything added; false when a line is too long.
+    // False when a line is too long.
     bool finish(FileBytes *pieces);
 
 private:
@@ -55,14 +54,12 @@ private:
     FileBytes done;
 };
 
-// What is trimmed from both ends of a file's text: QChar::isSpace's set in
-// Qt 5.15 and U+001C..U+001F, spelled out so that another Qt cannot change it.
-// Not U+FEFF.
+// Trimmed from both ends of a file's text: QChar::isSpace's set in Qt 5.15 and
+// U+001C..U+001F, spelled out lest another Qt change it; not U+FEFF.
 bool isTrimmedWhitespace(char32_t c);
 
 enum class ParseError { None, NotText, TooFewLines, TooManyFields, TooManyCells, Refused };
 
-// Calls fieldFound with each comma-separated field of a line's bytes.
 template<typename FieldFound> void forEachField(std::string_view line, FieldFound &&fieldFound)
 {
     const char *fieldBegin = line.data();
@@ -77,13 +74,12 @@ template<typename FieldFound> void forEachField(std::string_view line, FieldFoun
 }
 
 struct ParseResult;
-// Whether to make rows of that shape: rows, the header's columns, and the
-// fields all rows hold (a short row holds fewer than columns).
+// Whether to make rows of that shape, fields being those all rows hold.
 using ShapeAccepted = std::function<bool(qint64 rows, int columns, qint64 fields)>;
 ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, const ShapeAccepted &accept);
 
-// The rows of a parsed file, header first, kept as the file's bytes and where
-// each line starts: no string per field, and copies share the bytes.
+// The rows of a parsed file, header first: the file's bytes and where each line
+// starts, shared by copies.
 class Rows
 {
 public:
@@ -121,7 +117,7 @@ public:
     explicit FieldReader(Rows rows = Rows());
 
     const Rows &rows() const { return rows_; }
-    // The bytes of the field; the row holds that many fields.
+    // The row must hold that many fields.
     std::string_view field(int row, int column);
     // Its text, valid until the next call.
     QStringView text(int row, int column);
@@ -146,21 +142,21 @@ private:
 
 struct ParseResult {
     ParseError error = ParseError::None;
-    Rows rows;             // header first; empty unless error is None
-    int columnCount = 0;   // the header's field count
+    Rows rows; // header first; empty unless error is None
+    int columnCount = 0;
     qint64 fieldCount = 0; // the fields all rows hold
 };
 
 // Takes the bytes as strict UTF-8, else strict GBK (else NotText), trims them,
 // cuts lines and fields, checks the line count, the widths and rows x columns
-// against maxCells, then asks accept (Refused on no). The rows keep the pieces.
-// Pieces are worked on side by side; progress comes from the calling thread.
+// against maxCells, then asks accept (Refused on no). Pieces are worked on side
+// by side; progress comes from the calling thread.
 constexpr qint64 kNoCellLimit = qint64(1) << 62;
 ParseResult parse(FileBytes pieces, const Progress &progress = {}, qint64 maxCells = kNoCellLimit,
                   const ShapeAccepted &accept = {});
 
 // Builds a file's text a field at a time: fields joined with ",", rows with LF,
-// nothing after the last. dropText() lets a long text be taken in pieces.
+// nothing after the last.
 class TextBuilder
 {
 public:

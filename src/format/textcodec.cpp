@@ -44,8 +44,7 @@ inline bool isContinuation(unsigned char b)
     return (b & 0xC0) == 0x80;
 }
 
-// Writes an ASCII byte, folding CR LF and lone CR into LF. Returns the number
-// of input bytes consumed.
+// Writes an ASCII byte, CR LF and lone CR as LF; returns the bytes consumed.
 inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&out)
 {
     if (*p == '\r') {
@@ -56,9 +55,8 @@ inline int putAscii(const unsigned char *p, const unsigned char *end, QChar *&ou
     return 1;
 }
 
-// Decodes the bytes into text, passing ASCII through with its line ends
-// folded and every other sequence to decodeSequence, which writes its UTF-16
-// units and returns how many bytes it took, or 0 when they are not valid.
+// decodeSequence writes a non-ASCII sequence's UTF-16 units and returns how many
+// bytes it took, or 0 when they are not valid.
 template<typename DecodeSequence>
 bool decodeBytes(const char *bytes, qsizetype size, QString &text, DecodeSequence decodeSequence)
 {
@@ -84,8 +82,7 @@ bool decodeBytes(const char *bytes, qsizetype size, QString &text, DecodeSequenc
     return true;
 }
 
-// Whether every sequence of the bytes decodes: decodeSequence is given a
-// place of its own to write to.
+// Whether every sequence decodes, decodeSequence writing to a place of its own.
 template<typename DecodeSequence> bool validBytes(const char *bytes, qsizetype size, DecodeSequence decodeSequence)
 {
     auto p = reinterpret_cast<const unsigned char *>(bytes);
@@ -212,10 +209,8 @@ int gbkCharacterAt(const char *p, const char *end, char32_t *character)
 
 namespace {
 
-// Encodes the text after what bytes holds, with room made first for the
-// most bytes a UTF-16 unit can take (maxBytesPerUnit, or the line break):
-// encodeUnit writes one character's bytes through the pointer and returns
-// how many units it took, or 0 when the character cannot be encoded.
+// Makes room first for maxBytesPerUnit a unit; encodeUnit writes one character's
+// bytes and returns the units it took, or 0 when it cannot be encoded.
 template<typename EncodeUnit>
 bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, int maxBytesPerUnit,
                    const Progress &progress, EncodeUnit encodeUnit)

@@ -11,12 +11,9 @@
 // unencodable character fails the whole call; nothing is replaced or guessed.
 namespace textcodec {
 
-// UTF-8 as Unicode defines it: overlong forms, encoded surrogates, code points
-// above U+10FFFF and cut sequences are invalid; a BOM is a plain U+FEFF.
-// GBK as published: bytes 0x00..0x7F, and a lead 0x81..0xFE with a trail
-// 0x40..0xFE (not 0x7F) that the GBK table assigns; 0x80 and the user-defined
-// areas are no characters. The decoders replace text, reusing its room, with
-// CR LF and lone CR as LF; on failure text is left empty.
+// UTF-8 as Unicode defines it, a BOM being a plain U+FEFF; GBK as the GBK table
+// assigns it, 0x80 and the user-defined areas being no characters. Replaces text,
+// reusing its room, CR LF and lone CR becoming LF; on failure text is left empty.
 bool decodeUtf8(const char *bytes, qsizetype size, QString &text);
 bool decodeGbk(const char *bytes, qsizetype size, QString &text);
 
@@ -28,10 +25,8 @@ bool isGbk(const char *bytes, qsizetype size);
 int utf8CharacterAt(const char *p, const char *end, char32_t *character);
 int gbkCharacterAt(const char *p, const char *end, char32_t *character);
 
-// Appends the text, encoded, to bytes (one buffer for a text in pieces), each
-// LF as lineBreak (at most two bytes). A lone surrogate fails in UTF-8, a
-// character outside GBK in GBK, and so does a pair cut between two pieces; on
-// failure bytes is left as it was.
+// Appends the text encoded, each LF as lineBreak (at most two bytes). A lone
+// surrogate fails, a pair cut between two calls too; on failure bytes is as it was.
 bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
 bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
 

@@ -2,12 +2,11 @@
 
 #include <QTableWidget>
 
-// GCC and Clang (the Itanium ABI, MinGW's too) put CellItem's member in
-// QTableWidgetItem's tail padding; MSVC does not, and there a cell costs more
-// than gridmemory counts (README.md, "Building for Windows").
+// The Itanium ABI (GCC, Clang, MinGW) puts CellItem's member in QTableWidgetItem's
+// tail padding; MSVC does not (README.md, "Building for Windows").
 #if defined(__GNUC__) || defined(__clang__)
 static_assert(sizeof(void *) != 8 || sizeof(CellItem) == sizeof(QTableWidgetItem),
-              "a loaded field's offset fits in the base class's tail padding");
+              "a loaded item's cell number fits in the base class's tail padding");
 #endif
 
 namespace {
@@ -67,8 +66,7 @@ void CellItem::setData(int role, const QVariant &value)
 
 QTableWidgetItem *CellItem::clone() const
 {
-    // QTableWidgetItem::operator= takes the other roles and the flags but not
-    // the type.
+    // QTableWidgetItem::operator= takes the other roles and the flags, not the type.
     auto *copy = new CellItem;
     static_cast<QTableWidgetItem &>(*copy) = *this;
     if (loadedCell_ != kOwnText)

@@ -8,7 +8,7 @@
 #include <QStringView>
 #include <QTableWidgetItem>
 
-// What a grid gives its loaded items: the loaded rows and a cell's text.
+// What a grid gives its loaded items.
 class LoadedText
 {
 public:
@@ -18,11 +18,9 @@ public:
 };
 Q_DECLARE_INTERFACE(LoadedText, "orvanel.LoadedText")
 
-// A loaded item copies no field: it holds its cell's number in the loaded table
-// (below Grid::kMaxCells) in QTableWidgetItem's tail padding, and reads its text
-// through its grid's LoadedText (QTableWidgetItem::tableWidget), so it shows
-// nothing out of one. An edited or command-made item keeps its text in the role
-// values as any item does; setData emits dataChanged as usual.
+// A loaded item holds only its cell's number in the loaded table and reads its
+// text through its grid's LoadedText, so it shows nothing out of one. Other
+// items keep their text in the role values as any item does.
 class CellItem : public QTableWidgetItem
 {
 public:

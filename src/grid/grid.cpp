@@ -67,12 +67,10 @@ QVector<QPair<int, int>> resizedSections(const QHeaderView *header, const Renumb
     return sizes;
 }
 
-// Up to this many runs of adjacent rows are removed run by run; more are
-// cheaper in one rebuild.
+// Up to this many runs of adjacent rows are removed run by run; more in one rebuild.
 constexpr int kRunsRemovedDirectly = 32;
 
-// Copies of cells, made before the grid changes so that std::bad_alloc leaves
-// it as it was; copies not taken are deleted with it.
+// Copies of cells, made before the grid changes; those not taken are deleted with it.
 class ItemCopies
 {
 public:
@@ -107,9 +105,8 @@ Grid::Grid(int rows, int columns, QWidget *parent)
 
 void Grid::fill(const csvformat::Rows &rows, int columnCount, const Progress &progress)
 {
-    // The old items, and every reference into the old text, go first (deleted
-    // on the disposal's thread meanwhile); columns are set while there are no
-    // rows, as QTableModel changes columns row by row.
+    // The old items, which point into the old text, go first; columns are set
+    // while there are no rows, as QTableModel changes columns row by row.
     itemtable::renumber(this, {}, {}, removedItems);
     ProgressCount count(progress, qint64(rows.size()) * columnCount);
     loadedFields = csvformat::FieldReader(rows);
@@ -150,7 +147,7 @@ void Grid::appendCopies(const QList<int> &sources, Qt::Orientation orientation, 
 {
     const bool rows = orientation == Qt::Vertical;
     const int across = rows ? columnCount() : rowCount();
-    // Copying, making room (columns are moved, rows appended at once) and placing.
+    // Copying, making room and placing.
     ProgressCount copying(phase(progress, 0, 45), qint64(sources.size()) * across);
     ItemCopies copies(qint64(sources.size()) * across);
     QTableWidgetItem *const *const cells = this->cells();

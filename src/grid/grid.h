@@ -10,13 +10,10 @@
 #include <QList>
 #include <QTableWidget>
 
-// The QTableWidget the editor shows. It keeps the text last loaded, which its
-// items point into (cellitem.h), and works on many cells at once, moving each
-// item pointer once (itemtable.h) where QTableWidget moves every later one per
-// row. The views end up as QTableWidget::removeRow and removeColumn leave them.
-// It allocates before the grid changes, so std::bad_alloc leaves it as it was;
-// Qt's growth cannot be caught, so callers check gridmemory first. Progress is
-// reported only while every cell holds a live item or none.
+// The QTableWidget the editor shows, keeping the text last loaded; the views end
+// up as QTableWidget::removeRow and removeColumn leave them. std::bad_alloc leaves
+// the grid as it was, but Qt's own growth cannot be caught: check gridmemory first.
+// Progress is reported only while every cell holds a live item or none.
 class Grid : public QTableWidget, public LoadedText
 {
     Q_OBJECT
@@ -28,16 +25,13 @@ public:
 
     explicit Grid(int rows = 0, int columns = 0, QWidget *parent = nullptr);
 
-    // QTableModel::tableItems: the item of each cell or none, row after row,
-    // columnCount() a row; valid until the grid changes.
+    // The item of each cell or none, row after row; valid until the grid changes.
     QTableWidgetItem *const *cells() const { return itemtable::cells(this); }
 
     const csvformat::Rows &loadedText() const override { return loadedFields.rows(); }
-    // The text of a cell of the loaded table, numbered as CellItem numbers it.
     QString loadedField(quint32 cell) const override;
 
-    // An item for every field (none past a short row's end), pointing into the
-    // rows' text, which the grid keeps.
+    // An item for every field, none past a short row's end; the grid keeps the rows.
     void fill(const csvformat::Rows &rows, int columnCount, const Progress &progress = {});
 
     // Cells holding an item in these rows (Qt::Vertical) or columns; -1 names none.
@@ -53,8 +47,7 @@ public:
     void removeRows(const QList<int> &rows, const Progress &progress = {});
     void removeColumns(const QList<int> &columns, const Progress &progress = {});
 
-    // Removed items are deleted on a thread after the command returns; wait
-    // for them before measuring the memory left.
+    // Removed items are deleted on a thread: wait before measuring the memory left.
     void waitForRemovedItems();
 
 private:

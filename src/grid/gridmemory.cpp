@@ -8,9 +8,8 @@ namespace gridmemory {
 
 namespace {
 
-// A QVector as QArrayData::allocate's Grow option sizes it: the next power of
-// two above its elements and header. Windows commits all of it (and refuses
-// what it cannot commit); Linux only what is touched.
+// A QVector as QArrayData::allocate's Grow option sizes it: the next power of two
+// above its elements and header, all of which Windows commits.
 qint64 grownVectorBytes(qint64 count, qint64 elementBytes)
 {
     if (count <= 0)
@@ -28,8 +27,7 @@ qint64 cellTableBytes(qint64 cells)
     return grownVectorBytes(cells, qint64(sizeof(void *)));
 }
 
-// QTableModel::verticalHeaderItems, a pointer a row, and the vertical
-// QHeaderView's QHeaderViewPrivate::sectionItems, two ints a row.
+// QTableModel::verticalHeaderItems and the vertical QHeaderViewPrivate::sectionItems.
 qint64 rowTablesBytes(qint64 rows)
 {
     return grownVectorBytes(rows, qint64(sizeof(void *))) + grownVectorBytes(rows, qint64(2 * sizeof(int)));

@@ -127,7 +127,6 @@ RangeText::RangeText(const Grid *grid, const QTableWidgetSelectionRange &range)
         runRows.push_back(top + int(qint64(rows) * run / runs));
     std::vector<qint64> lengths(static_cast<size_t>(runs), 0);
     forEachRun([&](QTableWidgetItem *const *cells, ItemTextReader &itemText, int run, int firstRow, int endRow) {
-        // A TAB after each cell, an LF after each row.
         qint64 length = qint64(endRow - firstRow) * (right - left + 2);
         for (int row = firstRow; row < endRow; ++row) {
             QTableWidgetItem *const *rowCells = cells + qint64(row) * columnCount;
@@ -169,8 +168,7 @@ void RangeText::forEachRun(const std::function<void(QTableWidgetItem *const *cel
                                                     int firstRow, int endRow)> &work) const
 {
     QTableWidgetItem *const *const cells = grid->cells();
-    // The grid is only read meanwhile, for the calling thread waits for the
-    // others; each run has a reader of its own, made here.
+    // The grid is only read meanwhile, as the calling thread waits for the others.
     const int runs = int(runRows.size()) - 1;
     const ItemTextReader reader(grid);
     std::vector<ItemTextReader> readers(static_cast<size_t>(runs), reader);

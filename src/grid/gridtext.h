@@ -53,10 +53,9 @@ private:
     qsizetype pendingAt = 0;
 };
 
-// The clipboard's text of a range: each cell's text and a TAB, each row an LF;
-// an empty cell gives no text. Its length is counted first so that the text is
-// one allocation of exactly that size; both passes run over the cores, a run
-// of rows each. The grid must not change in between.
+// The clipboard's text of a range: each cell's text and a TAB, each row an LF; an
+// empty cell gives no text. Length, then text, are made over the cores; the grid
+// must not change in between.
 class RangeText
 {
 public:

@@ -4,9 +4,8 @@
 class QTableWidget;
 class QTableWidgetItem;
 
-// Places many items at once: straight into QTableModel::tableItems
-// (itemtable.h) with the model's signals blocked, and one dataChanged for the
-// changed rectangle when the batch ends. The grid's size must not change.
+// Places many items with the model's signals blocked, and one dataChanged for the
+// changed rectangle at the end. The grid's size must not change meanwhile.
 class ItemBatch
 {
 public:

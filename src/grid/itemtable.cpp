@@ -3,9 +3,8 @@
 #include <QTableWidget>
 #include <private/qtablewidget_p.h>
 
-// Qt keeps no promise for its private headers: QTableModel and
-// QAbstractItemViewPrivate are read as Qt 5.15 has them, and the Debian package
-// depends on the exact Qt it was built against (qtbase-abi-5-15-N).
+// Qt keeps no promise for its private headers: the Debian package depends on
+// the exact Qt it was built against (qtbase-abi-5-15-N).
 static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSION_CHECK(5, 16, 0),
               "itemtable reads QTableModel and QAbstractItemViewPrivate as Qt 5.15's private headers declare them");
 
@@ -15,9 +14,8 @@ static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 15, 0) && QT_VERSION < QT_VERSIO
 
 namespace {
 
-// Private members of QTableModel and QTableWidgetItem: an explicit
-// instantiation may name them (C++17 [temp.explicit]/14), and its friend
-// function hands the member on.
+// Private members, named by an explicit instantiation (C++17 [temp.explicit]/14)
+// whose friend function hands the member on.
 template<typename Tag, typename Tag::Type member> struct Exposed {
     friend typename Tag::Type memberOf(Tag) { return member; }
 };
@@ -95,10 +93,8 @@ struct CellEditor {
     int row, column;
 };
 
-// Takes the editors of kept cells, with their new places, out of
-// QAbstractItemViewPrivate::editorIndexHash and indexEditorHash, so that
-// rowsAboutToBeRemoved and columnsAboutToBeRemoved do not close them:
-// QTableWidget::removeRow and removeColumn keep them, and what was typed.
+// Takes kept cells' editors, with their new places, out of the view's hashes lest
+// removing rows and columns close them, as QTableWidget::removeRow does not.
 QVector<CellEditor> takeKeptEditors(QTableWidget *grid, const QVector<int> &rowSources,
                                     const QVector<int> &columnSources)
 {
@@ -246,8 +242,7 @@ void renumber(QTableWidget *grid, const QVector<int> &rowSources, const QVector<
         }
     }
 
-    // The views hear what setRowCount(0), setColumnCount(0) and the new counts
-    // would tell them; only editors of kept cells survive.
+    // The views hear what setRowCount(0), setColumnCount(0) and the new counts would.
     const QVector<CellEditor> keptEditors = takeKeptEditors(grid, rowSources, columnSources);
     QVector<QTableWidgetItem *> oldItems, oldRowHeaders, oldColumnHeaders;
     if (!rowHeaders.isEmpty()) {

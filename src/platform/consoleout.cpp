@@ -18,7 +18,7 @@ namespace {
 
 // UTF-16 units: some 64 KB of output, Chinese or ASCII.
 constexpr int kPieceUnits = 32 * 1024;
-// UTF-16 units (128 MB) that may wait for a slow reader; beyond, pieces drop.
+// UTF-16 units, 128 MB.
 constexpr qint64 kMaxWaitingUnits = qint64(64) * 1024 * 1024;
 
 int batchDepth = 0;

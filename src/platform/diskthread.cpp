@@ -5,7 +5,7 @@
 
 namespace {
 
-// How often a waiting caller is called back: often enough for an event loop.
+// Often enough for an event loop.
 constexpr std::chrono::milliseconds kWaitingEvery(10);
 
 } // namespace
@@ -17,7 +17,7 @@ DiskThread::DiskThread(const Progress &waiting)
     try {
         thread = std::thread([queue = queue] { serve(queue); });
     } catch (...) {
-        // No thread to be had (out of memory or threads): the calls are made here.
+        // No thread to be had: the calls are made here.
     }
 }
 
@@ -105,7 +105,7 @@ void DiskThread::waitUntilQueued(int queued)
             if (waiting)
                 waiting(reportedDone, reportedTotal);
         } catch (...) {
-            // Given up: the running call is left to the thread, the rest dropped.
+            // Given up.
             lock.lock();
             queue->abandoned = true;
             if (!queue->calls.empty())

@@ -12,20 +12,14 @@
 #include <mutex>
 #include <thread>
 
-// File calls that may wait on a disk, a share or another program, made in order
-// on a thread of their own. While the caller waits it calls its Progress every
-// few milliseconds, from which the caller can serve its event loop. A call's
-// exception is thrown again at the caller's next wait. Without a thread, the
-// calls run at once on the caller's.
-//
-// Should the waiting callback throw (the user stopped waiting), the wait is
-// given up: queued calls are dropped, the exception goes on, and the running
-// call stays the thread's until it returns, so what it holds must be its own.
+// Makes file calls in order on a thread of its own (the caller's if none can be
+// had), calling `waiting` every few ms while the caller waits; a call's exception
+// is thrown at the next wait. Should `waiting` throw, queued calls are dropped and
+// the running one keeps the thread until it returns: what it holds must be its own.
 class DiskThread
 {
 public:
-    // waiting is called on the caller's thread as it waits, with what the
-    // calls last reported through reporter().
+    // waiting is told what the calls last reported through reporter().
     explicit DiskThread(const Progress &waiting);
     // Waits for the calls still queued, unless a wait was given up.
     ~DiskThread();

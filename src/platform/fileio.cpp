@@ -32,8 +32,7 @@ ReadFailure failed(Reason reason, const QString &systemMessage = QString())
     return failure;
 }
 
-// Reads the device to its end into the pieces; fails unless every byte of
-// `size` was read and no more.
+// Fails unless every byte of `size` was read and no more.
 ReadFailure readAll(QIODevice &file, qint64 size, const ReadOptions &options, const Progress &report,
                     csvformat::FileBytes *pieces)
 {
@@ -42,8 +41,7 @@ ReadFailure readAll(QIODevice &file, qint64 size, const ReadOptions &options, co
     for (;;) {
         qsizetype room = 0;
         char *into = cutter.room(&room);
-        // A file of a known size is read to that size and then asked for
-        // one byte more, which it should not have.
+        // A file of a known size is then asked for one byte more, which it should not have.
         qint64 wanted = std::min<qint64>(room, options.blockBytes);
         if (size > 0)
             wanted = std::min<qint64>(wanted, std::max<qint64>(1, size - done));
@@ -82,8 +80,7 @@ void guarded(ReadFailure *failure, const std::function<void()> &call)
 ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused, const Progress &progress,
                     const ReadOptions &options)
 {
-    // What the calls on the disk thread use is theirs to keep, should the
-    // wait for one of them be given up (DiskThread).
+    // Theirs to keep, should the wait for one of them be given up (DiskThread).
     struct Read {
         QString path;
         ReadOptions options;
@@ -125,8 +122,7 @@ ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> 
             });
         });
     }
-    // Closing may wait on a share too; so may freeing what a failed read
-    // left.
+    // Closing may wait on a share too; so may freeing what a failed read left.
     thread.run([read] {
         read->file.reset();
         if (read->result.failure.failed())
@@ -159,10 +155,8 @@ NewFile::NewFile(const QString &path, const filereplace::Waiting &waiting, const
 
 NewFile::~NewFile()
 {
-    // Removing a file that was not put in place may wait too. A NewFile
-    // can end because memory ran out, and with too little left to hand the
-    // removal over, it is done here; once the caller gave up waiting, the
-    // call still running removes it.
+    // Removing the file may wait too; with no memory left to hand it over, it is
+    // done here, and once the caller gave up, by the call still running.
     try {
         thread.run([state = state] { state->file.reset(); });
     } catch (...) {
@@ -188,8 +182,7 @@ void NewFile::State::attempt(filereplace::Step step, const std::function<bool(fi
     if (failed())
         return;
     filereplace::Failure failed;
-    // Nothing may leave the file's thread: running out of memory there is
-    // a failure like any other, and its path makes no string of its own.
+    // Nothing may leave the file's thread: running out of memory is a failure.
     try {
         if (call(&failed))
             return;
@@ -205,8 +198,7 @@ void NewFile::State::attempt(filereplace::Step step, const std::function<bool(fi
 
 bool NewFile::write(const QByteArray &bytes)
 {
-    // The caller goes on encoding the next piece while this one is written;
-    // it waits only while more than two are still to be written.
+    // The caller encodes the next piece meanwhile, waiting only while more than two are queued.
     constexpr int kPiecesAhead = 2;
     if (state->failed())
         return false;

@@ -14,18 +14,16 @@
 #include <mutex>
 
 // Whole-file reads and atomic whole-file writes, every call on the file made
-// on a DiskThread. Failures come back as reasons, which the window puts
-// into words.
+// on a DiskThread.
 namespace fileio {
 
-// Why a read failed.
 struct ReadFailure {
     enum class Reason {
         None,
         NotFound,
-        NotAFile,    // a folder or a device
-        CannotOpen,  // see systemMessage
-        ReadError,   // see systemMessage
+        NotAFile, // a folder or a device
+        CannotOpen,
+        ReadError,
         Changed,     // another program changed the file while it was read
         LineTooLong, // a line past csvformat::kMaxLineBytes
         OutOfMemory,
@@ -42,44 +40,36 @@ struct ReadResult {
     ReadFailure failure;
 };
 
-// How a file is read: seams for the tests.
+// Seams for the tests.
 struct ReadOptions {
-    // Opens the file for reading, or says in the system's words why it could not.
+    // Opens the file for reading, else says why in the system's words.
     using Opener = std::function<std::unique_ptr<QIODevice>(const QString &path, QString *systemMessage)>;
-    Opener open;                                   // a QFile when not set
-    qsizetype pieceBytes = csvformat::kPieceBytes; // see csvformat::PieceCutter
-    qsizetype blockBytes = kBytesPerReport;        // read at a time
+    Opener open; // a QFile when not set
+    qsizetype pieceBytes = csvformat::kPieceBytes;
+    qsizetype blockBytes = kBytesPerReport; // read at a time
 };
 
-// Reads the whole file into pieces cut after line ends, every call on it on
-// a DiskThread while the calling thread waits, calling progress. Once the
-// size is known, and before anything is read, sizeRefused is asked on the
-// calling thread. The pieces are the whole file or nothing (ReadFailure).
+// The whole file in pieces cut after line ends, or nothing. sizeRefused is asked
+// on the calling thread once the size is known, before anything is read.
 ReadResult readFile(const QString &path, const std::function<bool(qint64 size)> &sizeRefused,
                     const Progress &progress = {}, const ReadOptions &options = {});
 
-// How a new file is made: a seam for the tests.
+// A seam for the tests.
 struct NewFileOptions {
     using Opener
         = std::function<std::unique_ptr<filereplace::FileBeside>(const QString &path, filereplace::Failure *failure)>;
     Opener open; // filereplace::openBeside when not set
 };
 
-// A file written in pieces beside the path (filereplace::FileBeside),
-// flushed and then put in place, so that a failure leaves the path as it
-// was; one not committed leaves nothing behind, unless failure() names
-// where the new file stays. Every call on the file is made on a DiskThread
-// while the calling thread waits, calling `waiting`. Should `waiting` throw
-// (the user stopped waiting), the exception goes to the caller, the calls
-// still queued are dropped, and the one that does not return keeps the file
-// and removes it should it return, unless it is the rename itself.
+// Written beside the path, then put in place: a failure leaves the path as it was,
+// and nothing behind unless failure() names where the new file stays. Should
+// `waiting` throw, a call that never returns keeps the file, removing it should it
+// return, unless it is the rename itself.
 class NewFile
 {
 public:
-    // Opens the new file; failure() tells when that failed. waiting is called
-    // whenever the caller waits for the file: with Reason::None and no
-    // figures, or with what putting it in place waits for and how long it
-    // has (filereplace::Waiting).
+    // failure() tells whether opening failed. waiting is called whenever the
+    // caller waits: with Reason::None, or with what putting in place waits for.
     NewFile(const QString &path, const filereplace::Waiting &waiting, const NewFileOptions &options = {});
     ~NewFile();
     NewFile(const NewFile &) = delete;
@@ -87,8 +77,7 @@ public:
 
     // Appends the bytes; false once anything has failed.
     bool write(const QByteArray &bytes);
-    // Waits until every piece handed over is in the file; false once
-    // anything has failed.
+    // Waits until every piece is in the file; false once anything has failed.
     bool allWritten();
     // Puts the file in place; false when that or anything before failed.
     bool commit();
@@ -97,8 +86,7 @@ public:
     filereplace::Failure failure() const;
 
 private:
-    // What the calls on the file's thread use: theirs to keep should the
-    // caller give up waiting for one of them.
+    // Shared with the file's thread, which keeps it should the caller give up waiting.
     struct State {
         std::unique_ptr<filereplace::FileBeside> file;
         mutable std::mutex mutex;

@@ -5,12 +5,11 @@
 #include <functional>
 #include <memory>
 
-// Writing a file beside a path and putting it in place in one step, the part
-// of saving that differs by platform. Failures come back as a Reason.
+// Writing a file beside a path and putting it in place in one step: the part of
+// saving that differs by platform.
 namespace filereplace {
 
-// The step that failed: opening the new file, writing, flushing or closing it,
-// or putting it in place.
+// The step that failed; Write includes flushing and closing.
 enum class Step { Open, Write, Place };
 
 enum class Reason {
@@ -21,10 +20,10 @@ enum class Reason {
     DiskFull,
     NoPermission, // no right to write or to replace the old file
     ReadOnly,     // the old file is marked read-only
-    OldFileHeld,  // another program, such as Excel, has the old file open
-    NewFileHeld,  // a program, such as an antivirus or sync client, holds the new file
+    OldFileHeld,  // another program has the old file open
+    NewFileHeld,  // another program holds the new file
     OutOfMemory,
-    DataRefused, // the disk or share refused the data at the flush or the close
+    DataRefused, // refused at the flush or the close
     System,      // see systemMessage, else systemCode
 };
 
@@ -33,12 +32,11 @@ struct Failure {
     Reason reason = Reason::None;
     quint32 systemCode = 0;
     QString systemMessage;
-    // The new file's name beside the path, when the path holds neither file
-    // (Windows moved the old one away and the new one could not take its name).
+    // Where the new file stays when the path holds neither file (Windows only).
     QString keptAs;
-    // The old file's name beside the path, when Windows left it at the backup name.
+    // Where the old file stays, when Windows left it at the backup name.
     QString oldKeptAs;
-    // The new file, when another program held it so that it could not be removed.
+    // The new file, when another program kept it from being removed.
     QString leftBehind;
 
     bool failed() const { return reason != Reason::None; }
@@ -47,24 +45,23 @@ struct Failure {
 // Reports a wait for a program holding a file (OldFileHeld, NewFileHeld).
 using Waiting = std::function<void(Reason heldBy, qint64 waitedMs, qint64 longestMs)>;
 
-// The new file beside the path. Any call may wait on a disk, a share or
-// another program.
+// Any call may wait on a disk, a share or another program.
 class FileBeside
 {
 public:
     // Removes the file unless it was put in place.
     virtual ~FileBeside() = default;
-    // Appends the bytes; false, with the reason, unless all reached the file.
+    // False, with the reason, unless all the bytes reached the file.
     virtual bool write(const char *data, qint64 size, Failure *failure) = 0;
     // Makes the file durable and closes it, each checked: a share may report
     // only here that it refused the data.
     virtual bool flush(Failure *failure) = 0;
-    // Puts the flushed file in place; on failure the path holds the old file
-    // as it was, unless failure->keptAs says otherwise. Reports waits.
+    // On failure the path holds the old file as it was, unless failure->keptAs
+    // says otherwise.
     virtual bool putInPlace(const Waiting &waiting, Failure *failure) = 0;
 };
 
-// Opens the new file beside the path; null, with the reason, when it cannot.
+// Null, with the reason, when no new file can be made.
 std::unique_ptr<FileBeside> openBeside(const QString &path, Failure *failure);
 
 } // namespace filereplace

@@ -3,8 +3,7 @@
 
 #include <QByteArray>
 
-// Rows are separated like this in a saved file: as the platform's own text
-// files are.
+// A saved file's, as the platform's own text files separate lines.
 QByteArray platformLineBreak();
 
 #endif

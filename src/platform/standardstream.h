@@ -7,14 +7,13 @@ class QString;
 // platform. A call's text has left the process when the call returns.
 enum class StandardStream { Output, Error };
 
-// Readies the standard streams; main calls it before anything else.
+// main calls it before anything else.
 void prepareStandardStreams();
 
 void writeStandardStream(StandardStream stream, const QString &text);
 
-// The same, for the command line's help and errors; where the text reaches no
-// console, file or pipe (started from Explorer on Windows), it is shown in a
-// MessageBoxW titled `title` instead, which waits for the user.
+// For the command line's help and errors: where the text reaches no console, file
+// or pipe, it is shown in a MessageBoxW titled `title`, which waits for the user.
 void showStandardStream(StandardStream stream, const QString &text, const QString &title);
 
 #endif

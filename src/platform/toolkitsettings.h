@@ -2,8 +2,7 @@
 #define TOOLKITSETTINGS_H
 
 // Keeps Qt's own state off the disk: QFileDialog saves its history and last
-// folder through QSettings ("QtProject") as it is destroyed. Call once the
-// QApplication exists. The Windows build's Qt has no QSettings at all.
+// folder through QSettings as it is destroyed. Call once the QApplication exists.
 void disableToolkitSettings();
 
 #endif

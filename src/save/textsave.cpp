@@ -93,7 +93,6 @@ Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray 
                     qsizetype units = std::min(piece.size(), sliceUnits);
                     if (units < piece.size() && piece[units - 1].isHighSurrogate())
                         ++units; // a pair stays whole
-                    // A buffer each: the file's thread writes it meanwhile.
                     QByteArray bytes;
                     bytes.reserve(int(3 * (units + 1)));
                     encoded = append(piece.left(units), lineBreak, bytes, {});

@@ -77,27 +77,21 @@ LongWork::LongWork(QWidget *window, const QString &label)
 
 LongWork::~LongWork()
 {
-    // The main window takes activation back from the progress window, which
-    // tells assistive tools that the work is over; not when the user has
-    // gone to another program meanwhile.
+    // Activation handed back tells assistive tools the work is over; not when
+    // the user has gone to another program meanwhile.
     const bool handBack = progressWindow && QApplication::activeWindow() == progressWindow.get();
     progressWindow.reset();
     if (handBack)
         window->activateWindow();
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
-    // Input that came while the work ran was put aside by the progress
-    // reports; the event loop the command returns to handles it when it next
-    // wakes, which without this would be only on the next input: a
-    // right-click made during the work would open its menu then, to be
-    // closed at once by that next click.
+    // The input put aside meanwhile is handled when the event loop next wakes,
+    // else only with the next input, whose click would close a menu it opened.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->wakeUp();
     if (closeRefused) {
-        // Closed once the command has returned to the event loop it was
-        // started from, and not in a dialog that the command opens next (the
-        // save dialog after gathering the grid): QObject::deleteLater waits
-        // for exactly that.
+        // Closed back in the event loop the command was started from, not in a
+        // dialog it opens next: deleteLater waits for exactly that.
         auto *replay = new QObject(qApp);
         connect(replay, &QObject::destroyed, window, &QWidget::close);
         replay->deleteLater();
@@ -123,10 +117,8 @@ void LongWork::progress(qint64 done, qint64 total)
         bar->setValue(total > 0 ? int(done * kSteps / total) : 0);
     if (stoppable && !stopOffered && progressWindow && sinceMoved.elapsed() >= timing.stallDelayMs)
         offerToStop();
-    // Real input stays queued for after the work; only painting, the
-    // desktop's requests and assistive tools' questions are handled here.
-    // Once stopping is offered, input is handled, for the stop button; the
-    // event filter drops what is meant for any other widget.
+    // Input stays queued for after the work, except, once stopping is offered,
+    // for the stop button: the event filter drops the rest.
     QCoreApplication::processEvents(stopOffered ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     if (stopChosen)
         throw Stopped();
@@ -148,10 +140,8 @@ void LongWork::setLabel(const QString &text)
 
 void LongWork::showProgressWindow()
 {
-    // A dialog, so that assistive tools are told it is one, but never run
-    // with exec() and without buttons: the keys and close requests that
-    // would dismiss it are refused while the work lives. Not
-    // QProgressDialog, whose setValue handles user input itself.
+    // A dialog for assistive tools, never exec()'d. Not QProgressDialog, whose
+    // setValue handles user input itself.
     progressWindow = std::make_unique<QDialog>(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     progressWindow->setObjectName(QLatin1String(progressWindowName));
     progressWindow->setWindowTitle(QStringLiteral("请稍候"));
@@ -167,13 +157,8 @@ void LongWork::showProgressWindow()
     progressWindow->adjustSize();
     progressWindow->move(window->frameGeometry().center() - progressWindow->rect().center());
     progressWindow->show();
-    // Activated, so that its appearance is an event that assistive tools
-    // announce with its name (a new active window), as a user who cannot see
-    // it appear would otherwise learn of it only when the work is over: a
-    // desktop that focuses the window under the pointer leaves it inactive.
-    // Input to it is refused like any other while the work runs. Should the
-    // user have gone to another program meanwhile, the desktop's own rules
-    // against taking the focus from it decide.
+    // Activated, so that assistive tools announce it (a desktop that focuses the
+    // window under the pointer would leave it inactive); input to it is refused.
     progressWindow->activateWindow();
 }
 
@@ -207,17 +192,15 @@ bool LongWork::inProgressWindow(QObject *object) const
 
 bool LongWork::eventFilter(QObject *watched, QEvent *event)
 {
-    // A close request from the desktop reaches the window's QWindow first,
-    // which passes it on to the widget; it is refused there, where it shows
-    // whose it was.
+    // A close request reaches the QWindow first and is refused at the widget,
+    // where it shows whose it was.
     if (event->type() == QEvent::Close && watched->isWidgetType()) {
         event->ignore();
         closeRefused = closeRefused || watched == window;
         return true;
     }
-    // Once stopping is offered, the progress window takes input for its
-    // button; Escape, which would have QDialog::reject hide it with the
-    // button, is refused.
+    // Once stopping is offered, the progress window takes input, but not Escape,
+    // whose QDialog::reject would hide it.
     if (stopOffered && inProgressWindow(watched)) {
         const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
             && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;

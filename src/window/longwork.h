@@ -12,13 +12,10 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-// Keeps the window served while a load, a save or a command runs on the GUI
-// thread: a wait cursor, and after a moment a window-modal QDialog titled
-// "请稍候" with a QProgressBar. Progress reports serve the event loop
-// (QCoreApplication::processEvents) but keep user input out, refuse every
-// QCloseEvent, and close the main window once the command has returned if
-// that was asked meanwhile. No cancel: a half-filled grid would be worse.
-// Work that only waits on a disk may be left (allowStopWhenStalled).
+// A wait cursor, and after a moment a window-modal dialog "请稍候" with a progress
+// bar, while work runs on the GUI thread. Progress reports serve the event loop but
+// keep user input out and put off closing until the command has returned. No
+// cancel: a half-filled grid would be worse.
 class LongWork : public QObject
 {
 public:
@@ -29,31 +26,24 @@ public:
     LongWork(QWidget *window, const QString &label);
     ~LongWork() override;
 
-    // Lets the user stop waiting once done and total have not changed for
-    // the stall delay: progress() then throws Stopped, every time after.
+    // For work that only waits on a disk: once done and total stand still for the
+    // stall delay, the user may stop waiting, and progress() then throws Stopped.
     void allowStopWhenStalled();
 
-    // Cheap enough to call for every few thousand cells; the work must leave
-    // the grid in order when it calls, since painting and assistive tools
-    // look at it from here.
     void progress(qint64 done, qint64 total);
     Progress reporter();
-    // Says what the work is doing now, in place of the label it began with.
     void setLabel(const QString &text);
 
-    // The progress window's object name, by which tests find it.
+    // Object names, by which tests find the progress window and its stop button.
     static const char *const progressWindowName;
 
-    // A seam for the tests: how long work runs before the progress window
-    // shows, how often progress reports serve the event loop, and how long
-    // work that may be left stands still before stopping is offered.
+    // A seam for the tests.
     struct Timing {
         qint64 windowDelayMs = 500;
         qint64 serveEveryMs = 50;
         qint64 stallDelayMs = 10000;
     };
     static void setTiming(const Timing &timing);
-    // The stop button's object name.
     static const char *const stopButtonName;
 
 protected:

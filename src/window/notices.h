@@ -7,9 +7,7 @@
 
 #include <QString>
 
-// The sentences the window shows, and writes to standard output, for a
-// load or a save that failed: each names the path and says why, in the
-// user's words, from the reason the layers below give.
+// The sentences for a load or a save that failed: each names the path and says why.
 namespace notices {
 
 QString readFailure(const QString &path, const fileio::ReadFailure &failure);

@@ -11,12 +11,10 @@
 class QKeyEvent;
 class QPoint;
 
-// The editor's one window: a Grid filling it, commanded through its context
-// menu (generateMenu); the grid is the table's only model. `data` holds the
-// rows of the load after the last open dialog, empty when that was cancelled
-// or failed, and is the "table loaded" condition for the menu's other entries.
-// The names of this class, of tableWidget and data, and the commands' lower
-// case names are fixed (documents and scripts use them): do not rename them.
+// The editor's one window, a Grid commanded through its context menu; `data`, the
+// rows of the last open dialog's load (empty if cancelled or failed), enables the
+// other entries. The names of this class, of tableWidget and data, and the commands'
+// lower case names are fixed (documents and scripts use them): do not rename them.
 class Table : public QWidget
 {
     Q_OBJECT
@@ -56,8 +54,7 @@ private:
     void showNotice(const QString &text);
     // The text on standard output as well as in showNotice.
     void reportFailure(const QString &text);
-    // Whether the grid can become rows x columns with newItems new items
-    // (Grid::kMaxCells, int counts, gridmemory::reshapeBytes); else tells why.
+    // Whether the grid can become rows x columns with newItems new items; else tells why.
     bool fitsGrid(const QString &command, qint64 rows, qint64 columns, qint64 newItems);
     // `refusal`'s message when `needed` bytes more do not fit; else empty.
     QString memoryRefusal(qint64 needed,

@@ -151,8 +151,7 @@ void Table::save_csv()
         return;
     }
 
-    // The grid is read piece by piece while it is written; LongWork keeps input
-    // out meanwhile. An empty cell is saved as one blank, an empty item as nothing.
+    // An empty cell is saved as one blank, an empty item as nothing.
     QString error;
     {
         LongWork work(this, savingLabel(path, filereplace::Reason::None));

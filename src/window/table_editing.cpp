@@ -42,8 +42,7 @@ QList<int> Table::get_select_row_or_col_nums(const QString &flag) const
 
 namespace {
 
-// False when the work ran out of memory, which leaves the grid as it was (Grid
-// allocates first); the caller tells the user once the progress window is gone.
+// False when the work ran out of memory; told once the progress window is gone.
 bool withinMemory(const std::function<void()> &work)
 {
     try {
@@ -54,7 +53,6 @@ bool withinMemory(const std::function<void()> &work)
     }
 }
 
-// The progress window names the command by its menu entry.
 QString workLabel(void (Table::*command)())
 {
     return QStringLiteral("正在") + menuText(command);

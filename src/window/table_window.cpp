@@ -65,9 +65,8 @@ void Table::generateMenu(const QPoint &pos)
             commands.insert(menu.addAction(QString::fromUtf8(entry.text)), entry.command);
     }
 
-    // An assistive tool presses an entry with QAction::trigger, which neither
-    // closes the menu nor makes exec() return it: the first one triggered is
-    // the choice, run once exec() has returned, as after a click.
+    // QAction::trigger, as assistive tools press an entry, neither closes the menu
+    // nor makes exec() return it: the first one triggered is run after exec().
     QAction *pressed = nullptr;
     connect(&menu, &QMenu::triggered, &menu, [&menu, &pressed](QAction *action) {
         if (!pressed)

@@ -1,8 +1,5 @@
-// Saving on Linux and other Unix systems. The new file is unnamed where the
-// filesystem allows (O_TMPFILE), else "NAME.XXXXXX" beside the target; it takes
-// the old file's mode, and a symbolic link is written through. It is synced
-// and closed, each checked, before the rename: a share may report failed
-// writes only then, and QSaveFile::commit ignores both results.
+// Saving on Linux and other Unix systems (README.md, "Using it"). Not QSaveFile,
+// whose commit ignores the results of the sync and the close.
 #include "platform/filereplace.h"
 
 #include <QByteArray>

@@ -8,11 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Descriptors 0, 1 and 2 found closed (`orvanel >&-`) are opened on /dev/null:
-// otherwise the next file or connection takes the number, e.g. the X
-// connection becomes descriptor 1 and the X server reads the next line as
-// requests, and the window answers no more. Nothing before main holds a
-// descriptor open, so main is early enough.
+// Descriptors 0, 1 and 2 found closed are opened on /dev/null, lest the next file
+// or connection take the number (README.md, "Using it"); main is early enough.
 void prepareStandardStreams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

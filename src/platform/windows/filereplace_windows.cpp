@@ -1,7 +1,5 @@
-// The Windows file calls that windowsreplace decides between. An existing file
-// is replaced with ReplaceFileW, which keeps what a rename drops (ACL,
-// attributes, creation time, alternate data streams such as the mark of a
-// download); a new file, or where the filesystem cannot replace, is renamed.
+// The Windows file calls that windowsreplace decides between: ReplaceFileW keeps
+// what a rename drops (ACL, attributes, creation time, alternate data streams).
 #include "platform/filereplace.h"
 
 #include "platform/windows/windowsreplace.h"
@@ -53,9 +51,8 @@ quint32 lastError(BOOL done)
     return done ? ERROR_SUCCESS : GetLastError();
 }
 
-// The name the calls get: full, and in the long form, as Qt's file engine
-// gives its own calls (QFSFileEnginePrivate::longFileName), so that a path
-// Qt wrote the new file at is never too long to put in place.
+// Full and in the long form, as QFSFileEnginePrivate::longFileName gives Qt's own
+// calls, so that a path Qt wrote the new file at is never too long to put in place.
 QString callName(const QString &path)
 {
     const QString given = QDir::toNativeSeparators(path);

@@ -1,6 +1,4 @@
-// Standard streams on Windows: a console gets UTF-16, shown whatever its code
-// page; a file or a pipe UTF-8 with CR LF. The steps are windowsconsole.cpp's;
-// here are the calls they make.
+// Standard streams on Windows: a console gets UTF-16, a file or a pipe UTF-8 with CR LF.
 #include "platform/standardstream.h"
 
 #include "platform/windows/windowsconsole.h"
@@ -21,9 +19,8 @@ static_assert(windowsconsole::kSucceeded == ERROR_SUCCESS, "");
 static_assert(windowsconsole::kInvalidHandle == ERROR_INVALID_HANDLE, "");
 static_assert(windowsconsole::kOperationAborted == ERROR_OPERATION_ABORTED, "");
 
-// Ctrl+C and Ctrl+Break typed in the console the editor was started from
-// are meant for whatever the user runs there next, never for the editor and
-// its unsaved table.
+// Ctrl+C and Ctrl+Break typed in the console it was started from are never
+// meant for the editor and its unsaved table.
 BOOL WINAPI ignoreInterruptEvents(DWORD event)
 {
     return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -142,8 +139,7 @@ public:
 
 windowsconsole::Writer &writer()
 {
-    // Never destroyed: the thread that writes the lines may still be in a
-    // write when the program exits.
+    // Never destroyed: its thread may still be in a write at exit.
     static windowsconsole::Writer *const shared = new windowsconsole::Writer(*new Win32Console);
     return *shared;
 }

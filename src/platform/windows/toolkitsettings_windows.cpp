@@ -1,8 +1,7 @@
 #include "platform/toolkitsettings.h"
 
-// QSettings::NativeFormat is the registry here, which no path redirects. The
-// Windows build's Qt has no QSettings (scripts/windows/build-qt); against a Qt
-// that has it (Qt's kits), QFileDialog still writes HKCU\Software\QtProject.
+// The registry, which no path redirects: the Windows build's Qt has no QSettings;
+// against Qt's kits, QFileDialog still writes HKCU\Software\QtProject.
 void disableToolkitSettings()
 {
 }

@@ -28,9 +28,8 @@ bool isValid(Handle handle)
 
 } // namespace
 
-// Cancels a blocked console write, then again every kCancelAgain until it
-// returns: CancelSynchronousIo cancels only a call under way, and the writer
-// may not be inside WriteConsoleW yet. After disarm() it cancels nothing.
+// Cancels a blocked console write, then again every kCancelAgain until it returns:
+// the writer may not be inside WriteConsoleW yet. After disarm() it cancels nothing.
 class Writer::Watchdog
 {
 public:
@@ -121,9 +120,8 @@ bool Writer::write(StandardStream stream, const QString &text)
         case FileWrite::Nothing:
             return false;
         case FileWrite::Unusable:
-            // A handle of a console the process is not attached to, or a dead
-            // value (WriteFile's ERROR_INVALID_HANDLE): its slots are emptied,
-            // as the value may go to the next object opened, a saved file too.
+            // A console not attached to, or a dead value: its slots are emptied, as
+            // the value may go to the next object opened, a saved file too.
             for (const Slot slot : kSlots) {
                 if (system.standardHandle(slot) == handle)
                     system.setStandardHandle(slot, nullptr);
@@ -134,10 +132,8 @@ bool Writer::write(StandardStream stream, const QString &text)
     return writeToParentConsole(text);
 }
 
-// A windowed program started from a console has no standard handles: it writes
-// to its parent's console, attached only while writing, since an attached
-// process ends when the console closes and gets the Ctrl+C typed there. Only
-// while the parent lives: its id may then go to an unrelated process.
+// Attached only while writing, as an attached process ends with the console; only
+// while the parent lives, as its id may then go to another process.
 bool Writer::writeToParentConsole(const QString &text)
 {
     // A console that did not take the last line (selection mode) rests.
@@ -155,15 +151,13 @@ bool Writer::writeToParentConsole(const QString &text)
         const Handle handle = system.standardHandle(kSlots[i]);
         given[i] = isValid(handle) && system.isConsole(handle) ? nullptr : handle;
     }
-    // AttachConsole and FreeConsole reset the Ctrl+C handlers: ours goes back
-    // at once. Already attached (wine attaches a windowed program from the
-    // start) is as good, and is let go after the write.
+    // AttachConsole and FreeConsole reset the Ctrl+C handlers: ours goes back at
+    // once. Already attached (as under wine) is as good, and let go after the write.
     const Attach attach = system.attachTo(parentId);
     system.ignoreInterrupts();
     if (attach == Attach::NoConsole)
         return false;
-    // Through a handle of its own: FreeConsole closes the ones attaching put
-    // in the slots, whose values may then name any object, a saved file too.
+    // Through a handle of its own: FreeConsole closes the ones attaching put in the slots.
     bool opened = false;
     Taken taken = Taken::None;
     const Handle console = system.openConsoleOutput();

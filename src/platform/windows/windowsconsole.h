@@ -9,9 +9,8 @@
 
 class QString;
 
-// How the editor's lines reach a Windows standard handle or its parent's
-// console, over a table of console calls: standardstream_windows.cpp makes the
-// real ones, a test a model of what Windows documents and wine does not do.
+// How the editor's lines reach a Windows standard handle or its parent's console,
+// over a table of console calls: standardstream_windows.cpp makes the real ones.
 namespace windowsconsole {
 
 using Handle = void *;
@@ -57,7 +56,7 @@ public:
     virtual bool consoleWritesCancel() = 0;
 };
 
-// Writes the lines; one thread at a time calls write().
+// One thread at a time calls write().
 class Writer
 {
 public:
@@ -86,8 +85,8 @@ private:
     System &system;
     const std::chrono::milliseconds consoleTimeout;
     const std::chrono::milliseconds consoleRest;
-    // Where a console write cannot be cancelled, one could keep the editor
-    // attached for good: the parent console is then never used.
+    // False where a console write cannot be cancelled (Windows 7), as one held
+    // would keep the editor attached.
     const bool parentConsoleUsable;
     // Held open so that its id goes to no other process meanwhile.
     Handle parent = nullptr;

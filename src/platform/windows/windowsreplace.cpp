@@ -1,4 +1,3 @@
-// Saving as CreateFileW, ReplaceFileW and MoveFileExW are documented to behave.
 #include "platform/windows/windowsreplace.h"
 
 #include <QRandomGenerator>
@@ -15,22 +14,18 @@ using filereplace::Reason;
 using filereplace::Step;
 
 constexpr int kPauseMs = 50;
-// Worth waiting for an indexer or backup client, which holds the old file for a
-// moment; not for Excel, which keeps it open.
+// Enough for an indexer or backup client holding the old file a moment; not for Excel.
 constexpr qint64 kOldFileWaitMs = 1000;
-// Scanners read a new file through before letting go: waited for in
-// proportion to its size, at a slow share's pace (README.md, "What Windows does
-// that wine does not"). A new file left after a failure gets a small file's wait.
+// Scanners read a new file through before letting go, so it gets a wait for its size,
+// at a slow share's pace; one left after a failure gets a small file's.
 constexpr qint64 kNewFileWaitMs = 2000;
 constexpr qint64 kScannedBytesPerSecond = qint64(25) << 20;
 constexpr qint64 kLongestWaitMs = 120000;
-// A path another program changes meanwhile, or a drawn name that is taken, is
-// tried again a few times, not forever.
+// A path changed meanwhile, or a drawn name that is taken, is tried a few times more.
 constexpr int kLookAgain = 3;
 constexpr int kNamesTried = 10;
-// The old file's user attributes are put back; ARCHIVE stays set, as on any
-// changed file, for backups that go by it (xcopy /M). PINNED and UNPINNED are
-// never passed: SetFileAttributesW is not documented to take them.
+// Put back on the placed file; ARCHIVE stays set, as on any changed file, and PINNED
+// and UNPINNED, which SetFileAttributesW is not documented to take, are never passed.
 constexpr quint32 kUserAttributes = kHiddenAttribute | kSystemAttribute | kNotContentIndexedAttribute;
 // The attributes SetFileAttributesW is documented to set.
 constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | kArchiveAttribute | kNormalAttribute
@@ -38,9 +33,8 @@ constexpr quint32 kSettableAttributes = kUserAttributes | kReadOnlyAttribute | k
 
 enum class Holder { Neither, OldFile, NewFile };
 
-// Another program has the file open, locked or mapped (for ReplaceFileW,
-// ERROR_UNABLE_TO_REMOVE_REPLACED): worth waiting for. ERROR_ACCESS_DENIED is
-// not, except from a rename over a file that granted DELETE (see run()).
+// Another program has the file open, locked or mapped: worth waiting for.
+// ERROR_ACCESS_DENIED is not, except from a rename over a file that granted DELETE.
 bool isRefusal(quint32 error)
 {
     return error == kSharingViolation || error == kLockViolation || error == kUserMappedFile
@@ -187,8 +181,7 @@ public:
                         continue;
                     }
                     if (!replaceUnsupported && error == kUnableToMoveReplacement2) {
-                        // The old file is at the backup name: only a
-                        // rename can fill the path now.
+                        // The old file is at the backup name: only a rename can fill the path now.
                         oldGone = true;
                         continue;
                     }
@@ -272,8 +265,7 @@ private:
     Failure failed(Step step, quint32 error, Holder holder, Reason reason = Reason::None)
     {
         Failure result = failure(step, error, reason != Reason::None ? reason : reasonFor(error, holder));
-        // The old file goes back from the backup name; failing that, both
-        // stay, named in the failure.
+        // The old file goes back from the backup name, else both stay, named in the failure.
         if (backupMade && files.move(backup, path, false) == kSuccess)
             oldGone = false;
         if (oldGone) {
@@ -361,8 +353,7 @@ public:
 
     bool flush(Failure *result) override
     {
-        // On the disk before it takes the path's name, so a power cut leaves
-        // one file whole.
+        // On the disk before it takes the path's name, so a power cut leaves one file whole.
         const quint32 flushed = files.flush(handle);
         if (flushed != kSuccess)
             return failedWriting(flushed, result, Reason::DataRefused);

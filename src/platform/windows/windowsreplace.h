@@ -6,9 +6,8 @@
 #include <QString>
 #include <memory>
 
-// Saving with Windows' file calls as Microsoft documents them (wine does not in
-// full), free of any platform so that it is tested everywhere against a model;
-// filereplace_windows.cpp makes the real calls.
+// Saving with Windows' file calls as Microsoft documents them, tested against a
+// model; filereplace_windows.cpp makes the real calls.
 namespace windowsreplace {
 
 // The codes GetLastError() gives that the steps tell apart (winerror.h).
@@ -48,7 +47,6 @@ enum Attribute : quint32 {
     kUnpinnedAttribute = 0x100000,
 };
 
-// A file handle, as the calls give it.
 using Handle = quintptr;
 
 // The file calls; each returns kSuccess or GetLastError().
@@ -75,8 +73,7 @@ public:
     virtual quint32 replace(const QString &replaced, const QString &replacement, const QString &backup) = 0;
     // MoveFileExW with MOVEFILE_WRITE_THROUGH (and REPLACE_EXISTING if asked).
     virtual quint32 move(const QString &from, const QString &to, bool replaceExisting) = 0;
-    // For a reparse point: a symbolic link's target (GetFinalPathNameByHandleW),
-    // empty for other kinds.
+    // A symbolic link's target (GetFinalPathNameByHandleW); empty for other reparse points.
     virtual quint32 linkTarget(const QString &path, QString *target) = 0;
     // DeleteFileW.
     virtual quint32 remove(const QString &path) = 0;
@@ -84,22 +81,19 @@ public:
     virtual void pause(int ms) = 0;
 };
 
-// Creates "NAME.XXXXXX" beside the path and writes it through the handle that
-// created it, so that a program opening it meanwhile (a sync client, an
-// indexer) cannot lock the editor out. shownPath is for messages, callPath the
-// form the calls take. Null, with the reason, when no file can be created.
+// "NAME.XXXXXX" beside the path, written through the handle that created it so
+// that no program opening it meanwhile locks the editor out. shownPath is for
+// messages, callPath for the calls.
 std::unique_ptr<filereplace::FileBeside> createBeside(Files &files, const QString &shownPath, const QString &callPath,
                                                       filereplace::Failure *failure);
 
-// Puts newFile (size bytes, flushed and closed) in place of path; Reason::None
-// once it is there.
+// newFile is size bytes, flushed and closed.
 filereplace::Failure putInPlace(Files &files, const QString &newFile, const QString &path, qint64 size,
                                 const filereplace::Waiting &waiting = {});
 
-// The long form Qt's file engine gives its own calls, the only one they take
-// past MAX_PATH: C:\dir\file becomes \\?\C:\dir\file, \\server\share\file
-// becomes \\?\UNC\server\share\file. A path in that form, a device's (\\.\)
-// or one that is not full only gets Windows' separators.
+// The long form Qt's file engine gives its own calls, the only one taken past
+// MAX_PATH: \\?\C:\dir\file, \\?\UNC\server\share\file. A path in that form, a
+// device's (\\.\) or one that is not full only gets Windows' separators.
 QString longPathForm(const QString &fullPath);
 
 } // namespace windowsreplace

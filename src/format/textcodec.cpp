@@ -213,7 +213,7 @@ namespace {
 // bytes and returns the units it took, or 0 when it cannot be encoded.
 template<typename EncodeUnit>
 bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, int maxBytesPerUnit,
-                   const Progress &progress, EncodeUnit encodeUnit)
+                   EncodeUnit encodeUnit)
 {
     Q_ASSERT(lineBreak.size() <= maxBytesPerUnit);
     const int before = bytes.size();
@@ -226,28 +226,23 @@ bool appendEncoded(QStringView text, const QByteArray &lineBreak, QByteArray &by
     const QChar *p = text.begin();
     const QChar *const end = text.end();
     while (p < end) {
-        const QChar *const blockEnd = end - p > kBytesPerReport ? p + kBytesPerReport : end;
-        while (p < blockEnd) {
-            const char16_t u = p->unicode();
-            if (u < 0x80) {
-                if (u == '\n') {
-                    std::memcpy(out, lineBreak.constData(), size_t(lineBreak.size()));
-                    out += lineBreak.size();
-                } else {
-                    *out++ = char(u);
-                }
-                ++p;
-                continue;
+        const char16_t u = p->unicode();
+        if (u < 0x80) {
+            if (u == '\n') {
+                std::memcpy(out, lineBreak.constData(), size_t(lineBreak.size()));
+                out += lineBreak.size();
+            } else {
+                *out++ = char(u);
             }
-            const int taken = encodeUnit(p, end, out);
-            if (taken == 0) {
-                bytes.resize(before);
-                return false;
-            }
-            p += taken;
+            ++p;
+            continue;
         }
-        if (progress && p < end)
-            progress(p - text.begin(), text.size());
+        const int taken = encodeUnit(p, end, out);
+        if (taken == 0) {
+            bytes.resize(before);
+            return false;
+        }
+        p += taken;
     }
     bytes.resize(before + int(out - begin));
     return true;
@@ -280,16 +275,16 @@ int encodeUtf8Character(const QChar *p, const QChar *end, char *&out)
 
 } // namespace
 
-bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
+bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes)
 {
     // Three bytes at most for a unit: a pair of surrogates takes four.
-    return appendEncoded(text, lineBreak, bytes, 3, progress, encodeUtf8Character);
+    return appendEncoded(text, lineBreak, bytes, 3, encodeUtf8Character);
 }
 
-bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress)
+bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes)
 {
     const auto &table = gbkEncodeTable();
-    return appendEncoded(text, lineBreak, bytes, 2, progress, [&table](const QChar *p, const QChar *, char *&out) {
+    return appendEncoded(text, lineBreak, bytes, 2, [&table](const QChar *p, const QChar *, char *&out) {
         const std::uint16_t code = table[p->unicode()];
         if (code == 0)
             return 0;

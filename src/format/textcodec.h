@@ -1,8 +1,6 @@
 #ifndef TEXTCODEC_H
 #define TEXTCODEC_H
 
-#include "base/progress.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -27,8 +25,8 @@ int gbkCharacterAt(const char *p, const char *end, char32_t *character);
 
 // Appends the text encoded, each LF as lineBreak (at most two bytes). A lone
 // surrogate fails, a pair cut between two calls too; on failure bytes is as it was.
-bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
-bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes, const Progress &progress = {});
+bool appendUtf8(QStringView text, const QByteArray &lineBreak, QByteArray &bytes);
+bool appendGbk(QStringView text, const QByteArray &lineBreak, QByteArray &bytes);
 
 } // namespace textcodec
 

@@ -95,7 +95,7 @@ Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray 
                         ++units; // a pair stays whole
                     QByteArray bytes;
                     bytes.reserve(int(3 * (units + 1)));
-                    encoded = append(piece.left(units), lineBreak, bytes, {});
+                    encoded = append(piece.left(units), lineBreak, bytes);
                     if (!encoded || !file.write(bytes))
                         break;
                     piece = piece.mid(units);

@@ -266,14 +266,6 @@ UnitCount cutUnit(const char *begin, const char *end, qint64 offset, bool lastUn
     return result;
 }
 
-// Reports the units the calling thread has done of all.
-Progress unitProgress(const Progress &progress, int units, int from, int to)
-{
-    if (!progress)
-        return {};
-    return [progress, units, from, to](qint64 unit, qint64) { progress(from + (to - from) * unit / units, 100); };
-}
-
 bool allValid(const FileBytes &pieces, const std::vector<Unit> &units, bool (*valid)(const char *, qsizetype),
               const Progress &progress)
 {
@@ -307,8 +299,8 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
     // UTF-8 wherever all of it is. No character spans the line end a piece ends
     // after, so the pieces are valid exactly when the whole is.
     CharacterAt characterAt = textcodec::utf8CharacterAt;
-    if (!allValid(pieces, wholeUnits, textcodec::isUtf8, unitProgress(progress, int(wholeUnits.size()), 0, 20))) {
-        if (!allValid(pieces, wholeUnits, textcodec::isGbk, unitProgress(progress, int(wholeUnits.size()), 20, 40)))
+    if (!allValid(pieces, wholeUnits, textcodec::isUtf8, phase(progress, 0, 20))) {
+        if (!allValid(pieces, wholeUnits, textcodec::isGbk, phase(progress, 20, 40)))
             return ParseResult{ParseError::NotText};
         data->encoding = Encoding::Gbk;
         characterAt = textcodec::gbkCharacterAt;
@@ -343,7 +335,7 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
     // Counted first, so that line starts are made once, at their size, for an accepted shape.
     std::vector<UnitCount> counts(units.size());
     const auto unitBytes = [&](const Unit &unit) { return pieces[size_t(unit.piece)].constData(); };
-    const Progress countProgress = unitProgress(progress, int(units.size()), 40, 70);
+    const Progress countProgress = phase(progress, 40, 70);
     parallel::forEachIndex(int(units.size()), [&](int index, bool onCallingThread) {
         const Unit &unit = units[size_t(index)];
         counts[size_t(index)] = cutUnit(unitBytes(unit) + unit.begin, unitBytes(unit) + unit.end, 0,
@@ -371,7 +363,7 @@ ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, c
         return ParseResult{ParseError::Refused};
 
     data->lineStarts.resize(size_t(lineCount));
-    const Progress cutProgress = unitProgress(progress, int(units.size()), 70, 100);
+    const Progress cutProgress = phase(progress, 70, 100);
     parallel::forEachIndex(int(units.size()), [&](int index, bool onCallingThread) {
         const Unit &unit = units[size_t(index)];
         qint64 *out = data->lineStarts.data() + firstLines[size_t(index)];

@@ -76,7 +76,6 @@ template<typename FieldFound> void forEachField(std::string_view line, FieldFoun
 struct ParseResult;
 // Whether to make rows of that shape, fields being those all rows hold.
 using ShapeAccepted = std::function<bool(qint64 rows, int columns, qint64 fields)>;
-ParseResult parse(FileBytes pieces, const Progress &progress, qint64 maxCells, const ShapeAccepted &accept);
 
 // The rows of a parsed file, header first: the file's bytes and where each line
 // starts, shared by copies.

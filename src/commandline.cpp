@@ -23,6 +23,15 @@ QString helpText(const QString &programName)
                          "  --runtype RUNTYPE\n");
 }
 
+CommandLine help(const QString &programName)
+{
+    CommandLine result;
+    result.outcome = CommandLine::Outcome::ShowHelp;
+    result.output = helpText(programName);
+    result.exitStatus = 0;
+    return result;
+}
+
 CommandLine failure(const QString &programName, const QString &message)
 {
     CommandLine result;
@@ -52,12 +61,8 @@ CommandLine CommandLine::parse(const QString &programName, const QStringList &ar
             unrecognised += arguments.mid(i + 1);
             break;
         }
-        if (argument == QLatin1String("-h")) {
-            result.outcome = Outcome::ShowHelp;
-            result.output = helpText(programName);
-            result.exitStatus = 0;
-            return result;
-        }
+        if (argument == QLatin1String("-h"))
+            return help(programName);
         if (!argument.startsWith(QLatin1String("--"))) {
             unrecognised += argument;
             continue;
@@ -66,20 +71,17 @@ CommandLine CommandLine::parse(const QString &programName, const QStringList &ar
         const int equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
         const bool runtype = kRuntype.startsWith(name);
-        const bool help = kHelp.startsWith(name);
-        if (runtype && help) {
+        const bool helpOption = kHelp.startsWith(name);
+        if (runtype && helpOption) {
             return failure(programName, QStringLiteral("ambiguous option: %1 could match --help, --runtype").arg(name));
         }
-        if (help) {
+        if (helpOption) {
             if (equals >= 0) {
                 return failure(
                     programName,
                     QStringLiteral("argument -h/--help: ignored explicit argument '%1'").arg(argument.mid(equals + 1)));
             }
-            result.outcome = Outcome::ShowHelp;
-            result.output = helpText(programName);
-            result.exitStatus = 0;
-            return result;
+            return help(programName);
         }
         if (!runtype) {
             unrecognised += argument;

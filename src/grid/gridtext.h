@@ -15,8 +15,8 @@ class QTableWidgetItem;
 class QTableWidgetSelectionRange;
 
 // The grid as a file's text (csvformat's joins, emptyCellText for an empty
-// cell), in pieces of about pieceUnits or one field more. The grid must not
-// change meanwhile.
+// cell), in pieces of about pieceUnits (other sizes: a seam for the tests) or
+// one field more. The grid must not change meanwhile.
 class FileText : public csvformat::TextPieces
 {
 public:

@@ -12,7 +12,7 @@ namespace consoleout {
 void writeLine(QStringView line);
 
 // Before exit: waits until all lines are written, or the reader has taken
-// nothing for idleMs; whether all were.
+// nothing for idleMs (other times: a seam for the tests); whether all were.
 bool waitUntilWritten(int idleMs = 1000);
 
 // While one lives, lines go out in pieces of some 64 KB, the rest when the

@@ -27,8 +27,9 @@ struct Failure {
     bool failed() const { return unencodable || file.failed(); }
 };
 
-// Each LF as lineBreak, sliceUnits at a time (one more to keep a pair whole). On
-// failure the path is as it was, unless failure.file says where the new file is.
+// Each LF as lineBreak, sliceUnits at a time (one more to keep a pair whole; other
+// sizes are a seam for the tests). On failure the path is as it was, unless
+// failure.file says where the new file is.
 Failure save(const QString &path, csvformat::TextPieces &text, const QByteArray &lineBreak,
              const Progress &progress = {}, const WaitingFor &waitingFor = {}, qsizetype sliceUnits = kSliceUnits);
 

@@ -7,7 +7,8 @@
 
 #include <QString>
 
-// The sentences for a load or a save that failed: each names the path and says why.
+// The sentences for a file that could not be read or saved, from the reasons
+// fileio and textsave give: each names the path and says why.
 namespace notices {
 
 QString readFailure(const QString &path, const fileio::ReadFailure &failure);

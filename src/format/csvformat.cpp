@@ -74,14 +74,21 @@ bool PieceCutter::cutPiece()
     if (!firstLineFits(cut))
         return false;
     QByteArray rest(current.constData() + cut, int(filled - cut));
-    current.resize(int(cut));
     // A piece that grew for a long line gives back the room it did not fill.
-    if (current.capacity() - current.size() > current.size() / 16)
-        current.squeeze();
-    done.push_back(std::move(current));
+    keepPiece(cut);
     current = std::move(rest);
     filled = current.size();
     return true;
+}
+
+// Keeps the first `size` bytes of the current piece as a piece, squeezed
+// unless it fills nearly all of its room.
+void PieceCutter::keepPiece(qsizetype size)
+{
+    current.resize(int(size));
+    if (current.capacity() - current.size() > current.size() / 16)
+        current.squeeze();
+    done.push_back(std::move(current));
 }
 
 // A long line is at the start of its piece (carried over, or grown for): any
@@ -98,11 +105,8 @@ bool PieceCutter::finish(FileBytes *pieces)
     if (filled > 0) {
         if (!firstLineFits(filled))
             return false;
-        current.resize(int(filled));
         // Made for the size the file told; much smaller, it gives its room back.
-        if (current.capacity() - current.size() > current.size() / 16)
-            current.squeeze();
-        done.push_back(std::move(current));
+        keepPiece(filled);
     }
     current = QByteArray();
     filled = 0;

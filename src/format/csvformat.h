@@ -45,6 +45,7 @@ public:
 private:
     bool cutPiece();
     bool firstLineFits(qsizetype end) const;
+    void keepPiece(qsizetype size);
 
     const qsizetype pieceBytes;
     const bool sizeKnown;

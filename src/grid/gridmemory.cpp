@@ -59,18 +59,4 @@ qint64 clipboardBytes(qint64 units)
     return units * (2 + 3);
 }
 
-namespace {
-constexpr qint64 kMiB = qint64(1) << 20;
-}
-
-qint64 megabytesUp(qint64 bytes)
-{
-    return (bytes + kMiB - 1) / kMiB;
-}
-
-qint64 megabytesDown(qint64 bytes)
-{
-    return bytes / kMiB;
-}
-
 } // namespace gridmemory

@@ -22,10 +22,6 @@ qint64 reshapeBytes(qint64 oldRows, qint64 oldColumns, qint64 rows, qint64 colum
 // The text of `units` UTF-16 units and the desktop clipboard's UTF-8 copy of it.
 qint64 clipboardBytes(qint64 units);
 
-// For messages: what is needed rounded up, what is left down.
-qint64 megabytesUp(qint64 bytes);
-qint64 megabytesDown(qint64 bytes);
-
 } // namespace gridmemory
 
 #endif

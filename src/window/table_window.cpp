@@ -2,7 +2,6 @@
 #include "window/table.h"
 
 #include "grid/cellitem.h"
-#include "grid/gridmemory.h"
 #include "platform/consoleout.h"
 #include "platform/memoryinfo.h"
 #include "window/menuentries.h"
@@ -103,5 +102,7 @@ QString Table::memoryRefusal(qint64 needed,
     std::int64_t available = 0;
     if (memoryinfo::fits(needed, &available))
         return QString();
-    return refusal(gridmemory::megabytesUp(needed), gridmemory::megabytesDown(available));
+    // Whole megabytes: what is needed rounded up, what is left down.
+    constexpr qint64 kMiB = qint64(1) << 20;
+    return refusal((needed + kMiB - 1) / kMiB, available / kMiB);
 }

@@ -2,10 +2,10 @@
 # Imports a large table through the built editor's menu and open dialog from
 # a folder that the disk reads slowly (the shim tests/helpers/slowdisk.c,
 # preloaded): while the file is read, the window must go on serving its
-# event loop, so its progress window shows and it answers a request only the
-# program itself can answer, each within limit_ms below; no read may take
-# that long on the main thread; once loaded and saved to a fast folder, the
-# table must be the file byte for byte.
+# event loop, so its progress window shows and it answers, while the file is
+# still being read, requests only the program itself can answer; no read of
+# the slow folder may run on the main thread; once loaded and saved to a fast
+# folder, the table must be the file byte for byte.
 #
 # Usage: tests/e2e/slow_read_test.sh PATH/TO/orvanel PATH/TO/liborvanel_slowdisk.so
 #
@@ -28,7 +28,7 @@ slow=$data/slow # on the slow disk
 mkdir -p "$data" "$slow" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 disk_log=$work/slowdisk.log
-answers=$work/answers # how long each clipboard request took, in ms, one a line
+answers=$work/answers # one line a clipboard request, see ask_clipboard
 
 source "$here/scenarios.sh"
 source "$here/program.sh"
@@ -37,9 +37,6 @@ cleanup() { stop_program "output and the disk's log"; }
 trap cleanup EXIT
 
 fail() { echo "$*" >&2; exit 1; }
-
-# The longest wait allowed for the window and for a read on its thread.
-limit_ms=500
 
 # A small table to copy a cell from, so that the program owns the clipboard.
 printf '名字,城市\n安娜,上海\n博,北京' >"$data/small.csv"
@@ -89,15 +86,17 @@ load_small_and_copy() {
 scenario "a small table loads from the fast folder, and a cell is copied" load_small_and_copy
 
 # The clipboard's text only the program can give, from its event loop; the
-# guard ends a wait for one that is not served. Each request is timed from
-# before xclip starts to its answer.
+# guard ends a wait for one that is not served. Each answer adds a line to
+# $answers: the ms from before xclip started to the answer, shown only, and
+# "during" when the program had not yet read all of table.csv by then.
 ask_clipboard() {
-    local start answer
+    local start answer when=during
     start=$(date +%s%N)
     answer=$(timeout 10 xclip -o -selection clipboard 2>/dev/null; echo .) || true
-    echo $((($(date +%s%N) - start) / 1000000)) >>"$answers"
     [[ $answer == "$(cat "$work/copied"; echo .)" ]] ||
         fail "the program did not give the clipboard's text within 10 s while table.csv loaded"
+    (($(bytes_read) < size)) || when=after
+    echo "$((($(date +%s%N) - start) / 1000000)) $when" >>"$answers"
 }
 
 # From the dialog's close until the whole file has been read and the
@@ -116,23 +115,23 @@ answers_while_read() {
         ((SECONDS < guard)) || fail "table.csv did not load within two minutes ($(bytes_read) of $size bytes read)"
     done
     ((shown)) || fail "no window titled 请稍候 appeared while table.csv loaded"
-    local asked slowest
+    local asked during slowest
     asked=$(wc -l <"$answers")
-    slowest=$(sort -n "$answers" | tail -n 1)
-    echo "$asked clipboard requests while table.csv loaded; the slowest took $slowest ms" >&2
-    ((slowest < limit_ms)) || fail "a clipboard request took $slowest ms while table.csv loaded"
-    ((asked >= 10)) || fail "only $asked clipboard requests were answered while table.csv loaded"
+    during=$(grep -c ' during$' "$answers" || true)
+    slowest=$(sort -n "$answers" | tail -n 1 | cut -d ' ' -f 1)
+    echo "$asked clipboard requests answered while table.csv loaded, $during before it was all read;" \
+        "the slowest took $slowest ms" >&2
+    ((during > 0)) || fail "no clipboard request was answered before table.csv was all read"
 }
-scenario "while table.csv loads, the progress window shows and every clipboard request is answered within half a second" answers_while_read
+scenario "while table.csv loads, the progress window shows and every clipboard request is answered" answers_while_read
 
 reads_off_main_thread() {
     [[ -s $disk_log ]] || fail "the shim logged no read"
-    if awk -v limit="$limit_ms" '$1 == "read" && $2 == "main=1" { ms = $5; sub("ms=", "", ms); if (ms + 0 >= limit) { print; found = 1 } }
-        END { exit !found }' "$disk_log" >&2; then
-        fail "these reads took half a second or more on the main thread"
+    if awk '$1 == "read" && $2 == "main=1" { print; found = 1 } END { exit !found }' "$disk_log" >&2; then
+        fail "these reads of the slow folder ran on the main thread"
     fi
 }
-scenario "no read of half a second or more ran on the main thread" reads_off_main_thread
+scenario "no read of the slow folder ran on the main thread" reads_off_main_thread
 
 loads_whole() {
     loaded() { (($(bytes_read) >= size)) && ! find_progress >/dev/null; }

@@ -1,9 +1,9 @@
 // parallel for the fuzz target: all the work on the calling thread, as the
 // program does it on a machine of one core. AddressSanitizer keeps the record
-// of every thread that ever ran until the process ends (about 1.7 KB each),
-// so threads started for every input would grow a long run until libFuzzer
-// stops it at its memory limit; they would also make the coverage, and so
-// a seeded run, depend on timing.
+// of every thread that ever ran until the process ends (bench/README.md,
+// "Figures behind the tests"), so threads started for every input would grow
+// a long run until libFuzzer stops it at its memory limit; they would also
+// make the coverage, and so a seeded run, depend on timing.
 #include "base/parallel.h"
 
 namespace parallel {

@@ -61,7 +61,8 @@ QT_PARTS = [
     (["qtsciicodec"], r"libQt5Core\.a\(qtsciicodec\.o\)"),
     (["qbkcodec"], r"libQt5Core\.a\(qgb18030codec\.o\)"),
     (["psl"], r"libQt5Core\.a\(qtldurl\.o\)"),
-    (["unicode-character-database"], r"libQt5Core\.a\((qchar|qstring)\.o\)"),  # qstring.cpp includes qchar.cpp
+    # qstring.cpp includes qchar.cpp
+    (["unicode-character-database"], r"libQt5Core\.a\((qchar|qstring)\.o\)"),
     (["unicode-cldr"], r"libQt5Core\.a\((qlocale|qtimezoneprivate)\.o\)"),
     (["md4c"], r"libQt5Gui\.a\((md4c|qtextmarkdownimporter)\.o\)"),
     (["grayraster"], r"libQt5Gui\.a\(qgrayraster\.o\)"),

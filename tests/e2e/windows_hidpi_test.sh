@@ -57,11 +57,12 @@ read -r width144 height144 < <(menu_size 144)
 read -r width192 height192 < <(menu_size 192)
 echo "menu at 96 DPI: ${width96}x${height96}, at 144 DPI: ${width144}x${height144}, at 192 DPI: ${width192}x${height192}"
 # Text is laid out with the font's metrics at the larger pixel size, which
-# hinting rounds: a one-line menu in one font grows 1.79 times at twice the
-# DPI (28 to 50 pixels), in another exactly twice. Unscaled, it would stay
-# the same; rounded up, it would double at 144 DPI too.
-# grows FACTOR BEFORE AFTER: AFTER is FACTOR times BEFORE, give or take a
-# fifth of what it grows by.
+# hinting rounds: a one-line menu grows somewhat less than the DPI in one
+# font and exactly as much in another (bench/README.md, "Figures behind the
+# tests"). Unscaled, it would stay the same; rounded up, it would double at
+# 144 DPI too.
+# grows FACTOR BEFORE AFTER: AFTER is FACTOR times BEFORE, give or take two
+# fifths of what it grows by.
 grows() { awk -v f="$1" -v a="$2" -v b="$3" 'BEGIN { exit !(a > 0 && b / a >= f - (f - 1) / 5 * 2 && b / a <= f + (f - 1) / 5 * 2) }'; }
 failed=0
 for dpi in 144 192; do

@@ -1,7 +1,8 @@
 // A table whose text is past what one Qt 5 string holds (2^30 units), loaded
 // through the real import: Ctrl+C of every cell is refused with a notice and
 // the clipboard keeps what it had; saving writes it whole, byte for byte.
-// Some 1.2 GB on disk and a few GB of memory; half a minute or more.
+// Some 1.2 GB on disk and a few GB of memory; one of the slowest tests
+// (bench/README.md, "Figures behind the tests").
 #include "window/table.h"
 
 #include "grid/gridmemory.h"

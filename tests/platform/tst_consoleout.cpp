@@ -146,8 +146,7 @@ void tst_ConsoleOut::readerThatDoesNotReadHoldsNothingUp()
     QTRY_VERIFY_WITH_TIMEOUT(pipe.full(), 10000);
     QVERIFY(!consoleout::waitUntilWritten(200));
 
-    // A reader that comes now gets every line, in order; one that pauses
-    // for longer than the idle time is waited for again.
+    // A reader that comes now gets every line, in order.
     QByteArray received;
     std::thread reader([&] { received = pipe.read(expected.size()); });
     QTRY_VERIFY_WITH_TIMEOUT(consoleout::waitUntilWritten(), 30000);

@@ -98,7 +98,8 @@ void tst_MemoryLimit::limitedLoad_data()
 
     const QString path = QRegularExpression::escape(dir.filePath(QStringLiteral("large.csv")));
     // 2,000,000 one-character cells: 4 MB of bytes to read, which the grid
-    // keeps, 1.6 MB of line starts, and some 220 MB for the grid.
+    // keeps, 1.6 MB of line starts, and for the grid far more than 150 MB
+    // (bench/README.md, "Figures behind the tests").
     QTest::newRow("the grid does not fit")
         << 150
         << QStringLiteral("^表格有 200000 行 × 10 列，载入需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，无法导入：%1$")
@@ -150,9 +151,9 @@ void tst_MemoryLimit::limitedCommand_data()
     QTest::addColumn<QString>("notice"); // a pattern; empty: the command runs
 
     const QString needs = QStringLiteral("需要约 \\d+ MB 内存，当前只有 \\d+ MB 可用，");
-    // 2,000,000 cells: cloning every row or column takes some 250 MB, adding
-    // a column or a row some 20 to 35 MB (the toolkit's table of item
-    // pointers is allocated anew), copying them all some 20 MB.
+    // 2,000,000 cells: each headroom refused is below what its command takes
+    // (bench/README.md, "Figures behind the tests"); adding a column or a row
+    // allocates the toolkit's table of item pointers anew.
     QTest::newRow("clone every row") << "克隆所选行" << 150 << "^克隆所选行" + needs + "表格未改动。$";
     QTest::newRow("clone every column") << "克隆所选列" << 150 << "^克隆所选列" + needs + "表格未改动。$";
     QTest::newRow("add a column") << "增加空白列" << 16 << "^增加空白列" + needs + "表格未改动。$";

@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QString>
 
-// The whole of the bytes saved to the path as a fileio::NewFile, in the
-// blocks a save writes. Returns the error to show, empty on success.
-QString writeWholeFile(const QString &path, const QByteArray &bytes);
+#include <functional>
+
+// The whole of the bytes saved to the path as a fileio::NewFile, in blocks of
+// about the size of a save's pieces; afterFirstBlock, when set, runs once the
+// first block is in the file. Returns the notice to show, empty on success.
+QString writeWholeFile(const QString &path, const QByteArray &bytes, const std::function<void()> &afterFirstBlock = {});
 
 #endif

@@ -5,7 +5,6 @@
 #include "grid/grid.h"
 #include "support/formattext.h"
 #include "grid/gridtext.h"
-#include "save/textsave.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 #include "support/tablesupport.h"
 
+#include "window/longwork.h"
 #include "window/table.h"
 
 #include "format/csvformat.h"
@@ -22,6 +23,8 @@
 
 const QByteArray kFixtureFile = "h1,h2,h3\na,,c\nd,e\ng,h,i\n";
 const QStringList kFixtureGrid{"h1|h2|h3", "a||c", "d|e|<>", "g|h|i"};
+const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行",  "增加空白列",
+                              "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
 const QByteArray kEarlierFile = "o1,o2,o3\nx,y,z\np,q,r";
 const QStringList kEarlierGrid{"o1|o2|o3", "x|y|z", "p|q|r"};
 
@@ -193,6 +196,11 @@ QStringList offeredMenuEntries(Table &table)
     QStringList offered;
     runMenuCommand(table, QString(), {}, &offered);
     return offered;
+}
+
+QWidget *progressWindow(const QWidget &window)
+{
+    return window.findChild<QWidget *>(QLatin1String(LongWork::progressWindowName));
 }
 
 QWidgetList strayWindows(const QWidget *except)

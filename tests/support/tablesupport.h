@@ -19,6 +19,8 @@ using QWidgetList = QList<QWidget *>;
 extern const QByteArray kFixtureFile;
 // kFixtureFile as gridContents shows it.
 extern const QStringList kFixtureGrid;
+// Every entry of the context menu, in order, as a loaded table offers them.
+extern const QStringList kAllEntries;
 
 // The table loaded before a load that must fail, which must leave it as it
 // was: three rows of three fields, so that what a smaller table would leave
@@ -83,6 +85,9 @@ QStringList gridContents(const QTableWidget *grid);
 
 // The entries that the context menu offers now; the menu is closed unchosen.
 QStringList offeredMenuEntries(Table &table);
+
+// The window's progress window (LongWork's), shown or not; null when it has none.
+QWidget *progressWindow(const QWidget &window);
 
 // Visible top-level widgets other than the given one: a test leaves none.
 QWidgetList strayWindows(const QWidget *except = nullptr);

@@ -44,11 +44,6 @@ private slots:
 
 namespace {
 
-QWidget *progressWindow(const QWidget &window)
-{
-    return window.findChild<QWidget *>(QLatin1String(LongWork::progressWindowName));
-}
-
 // What a user got from clicking and typing while the work ran, noted from
 // inside the work each time a progress window showed.
 struct Intrusions {
@@ -194,8 +189,6 @@ protected:
 };
 
 const QString kClipboard = QStringLiteral("clipboard before the work");
-const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行",  "增加空白列",
-                              "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
 
 } // namespace
 

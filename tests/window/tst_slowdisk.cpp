@@ -109,11 +109,6 @@ struct WhileHeld {
     int served = 0;
 };
 
-QWidget *progressWindow(const QWidget &window)
-{
-    return window.findChild<QWidget *>(QLatin1String(LongWork::progressWindowName));
-}
-
 } // namespace
 
 void tst_SlowDisk::init()

@@ -32,8 +32,6 @@ private slots:
 
 namespace {
 
-const QStringList kAllEntries{"克隆所选行", "克隆所选列", "增加空白行",  "增加空白列",
-                              "删除所选行", "删除所选列", "导入csv文件", "保存csv文件"};
 const QStringList kImportOnly{"导入csv文件"};
 
 } // namespace

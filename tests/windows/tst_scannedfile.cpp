@@ -3,7 +3,6 @@
 // for it to let go, with the progress window up and the window served; one
 // that does not let go in time is named in the notice, and the old file
 // stays.
-#include "window/longwork.h"
 #include "window/table.h"
 
 #include "support/stdoutcapture.h"
@@ -33,19 +32,6 @@ private slots:
     void savingWhileScanned_data();
     void savingWhileScanned();
 };
-
-namespace {
-
-QWidget *progressWindowShown()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String(LongWork::progressWindowName) && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void tst_ScannedFile::cleanup()
 {
@@ -86,7 +72,9 @@ void tst_ScannedFile::savingWhileScanned()
     // The save writes the new file through a handle that others can open
     // only once it is closed, and renames it straight after: the old file is
     // held until the scanner has the new one, so that it cannot be put in
-    // place before the scanner gets to it, however the threads are run.
+    // place before the scanner gets to it. The scanner must open it within
+    // the save's wait for a held old file (a second of pauses), or the save
+    // fails with the old file held.
     const std::wstring nativeTarget = QDir::toNativeSeparators(target).toStdWString();
     std::atomic<HANDLE> oldHeld{CreateFileW(nativeTarget.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, 0, nullptr)};
@@ -139,7 +127,9 @@ void tst_ScannedFile::savingWhileScanned()
         scanned = true;
         if (!heldFor.isValid())
             heldFor.start();
-        const QWidget *window = progressWindowShown();
+        const QWidget *window = progressWindow(table);
+        if (window && !window->isVisible())
+            window = nullptr;
         if (window) {
             labelWhileScanned = window->findChild<QLabel *>()->text();
             const int bar = window->findChild<QProgressBar *>()->value();
